@@ -1,0 +1,124 @@
+#include "app/CIniSettings.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+
+#include "platform/Folders.h"
+#include "platform/IniStore.h"
+#include "platform/Platform.h"
+
+std::string CIniSettings::ReadString(std::string_view key, std::string_view fallback) const {
+  if (iniPath_.empty()) return "";
+  return platform::ReadProfileString(iniPath_, kSection, key, fallback);
+}
+
+int CIniSettings::ReadInt(std::string_view key, int fallback) const {
+  if (iniPath_.empty()) return fallback;
+  return platform::ReadProfileInt(iniPath_, kSection, key, fallback);
+}
+
+bool CIniSettings::WriteString(std::string_view key, std::string_view text) const {
+  if (iniPath_.empty()) return false;
+  return platform::WriteProfileString(iniPath_, kSection, key, text);
+}
+
+bool CIniSettings::WriteInt(std::string_view key, int value) const {
+  return WriteString(key, std::to_string(value));
+}
+
+std::pair<std::string, std::string> CIniSettings::SplitInstallerName(std::string_view fileName) {
+  std::string_view stem = fileName;
+  if (const size_t dot = stem.rfind('.'); dot != std::string_view::npos) stem = stem.substr(0, dot);
+  const size_t underscore = stem.find('_');
+  if (underscore == std::string_view::npos) return {std::string(stem), ""};
+  return {std::string(stem.substr(0, underscore)), std::string(stem.substr(underscore + 1))};
+}
+
+namespace {
+
+// The decimal value of the stored boss key, read like the classic string-to-integer conversion:
+// leading digits after an optional sign, 0 when there are none.
+int DecimalValue(const std::string& text) {
+  const char* p = text.c_str();
+  while (*p == ' ' || *p == '\t') ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  uint32_t value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) value = value * 10u + static_cast<uint32_t>(*p - '0');
+  if (negative) value = 0u - value;
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+void CIniSettings::LoadLauncherSettings(LauncherSettings& s) const {
+  const std::string hotKeyText = ReadString("hotkey", "121");
+  s.hotKeyName = ReadString("hotName", "F10");
+  s.closeType = iniPath_.empty() ? -1 : ReadInt("CloseType", 0);
+  s.autoStart = iniPath_.empty() ? -1 : ReadInt("AutoStart", 0);
+  s.hotKey = hotKeyText.empty() ? -1 : DecimalValue(hotKeyText);
+
+  if (!iniPath_.empty() && ReadInt("start", -1) == 1) {
+    s.accessSuid = ReadString("filename", "");
+    s.accessUid = ReadString("uid", "");
+    return;
+  }
+  // First launcher start after installation: split the installer's name once and keep the
+  // identifiers.
+  std::string fileName = ReadString("filename", "");
+  std::string uid;
+  if (!fileName.empty()) {
+    auto [u, suid] = SplitInstallerName(fileName);
+    uid = std::move(u);
+    fileName = std::move(suid);
+    s.accessUid = uid;
+  }
+  ReadString("gid", "");
+  s.accessSuid = fileName;
+  WriteInt("start", 1);
+  WriteString("filename", fileName);
+  WriteString("uid", uid);
+}
+
+void CIniSettings::SaveLauncherSettings(const LauncherSettings& s, HWND launcher) const {
+  WriteInt("CloseType", s.closeType);
+  WriteInt("AutoStart", s.autoStart);
+  WriteString("hotkey", std::to_string(s.hotKey));
+  WriteString("hotName", s.hotKeyName);
+  if (launcher != kNoWindow) platform::UnregisterHotKey(launcher, kBossKeyId);
+}
+
+void CIniSettings::CheckFirstRunDate() const {
+  if (iniPath_.empty() || ReadInt("nYear", 0) != 0) return;
+  const platform::LocalTime now = platform::LocalNow();
+  WriteInt("nYear", now.year);
+  WriteInt("nMouth", now.month);
+  WriteInt("nDay", now.day);
+}
+
+std::string CIniSettings::GetDataFolder() {
+  const std::string appData = platform::GetSpecialFolderPath(platform::SpecialFolder::kAppData);
+  if (appData.empty()) return "";
+  // On a fresh account the data folder itself may not exist yet, so the whole path is made.
+  std::string path;
+  size_t start = 1;
+  while (true) {
+    const size_t slash = appData.find('/', start);
+    path = appData.substr(0, slash);
+    ::mkdir(path.c_str(), 0700);
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  const std::string folder = appData + "/Ferrinwd/";
+  ::mkdir(folder.c_str(), 0700);
+  return folder;
+}
+
+bool CIniSettings::MarkAccountRegistered() {
+  const std::string folder = GetDataFolder();
+  if (folder.empty()) return false;
+  return platform::WriteProfileString(folder + "data.dat", "account", "reg", "1");
+}

@@ -1,0 +1,65 @@
+#include "app/CYxGameWeb.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include "install/Installer.h"
+#include "platform/Platform.h"
+#include "platform/Wnd.h"
+#include "ui/launcher/CMainWnd.h"
+
+namespace {
+
+void ExitAtOnce(int signal) { ::_exit(128 + signal); }
+
+}  // namespace
+
+void InstallProcessHandlers() {
+  struct sigaction quit {};
+  quit.sa_handler = ExitAtOnce;
+  sigemptyset(&quit.sa_mask);
+  for (int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) sigaction(s, &quit, nullptr);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+CYxGameWeb::CYxGameWeb()
+    : checkAndInstall(CheckAndInstall), exitProcess([](int code) { std::exit(code); }) {}
+
+CYxGameWeb::~CYxGameWeb() = default;
+
+BOOL CYxGameWeb::InitInstance(std::string_view commandText) {
+  if (installProcessHandlers) InstallProcessHandlers();
+
+  const StartupPlan plan = PlanStartup(commandText);
+  m_strCmdLine = plan.token;
+  // The requested delay is waited before any window exists.
+  platform::Sleep(plan.delayMs);
+
+  if (plan.runInstallCheck && !checkAndInstall(*this)) {
+    exitProcess(0);
+    return FALSE;
+  }
+
+  m_pMainWnd = std::make_unique<CMainWnd>(plan.startMode);
+  SetMainWindow(m_pMainWnd.get());
+  if (m_pMainWnd->GetSafeHwnd() == kNoWindow) {
+    // Without its launcher the program has nothing to show and nothing would ever end it.
+    return FALSE;
+  }
+  m_pMainWnd->ShowWindow(plan.startMode == kStartHidden ? SW_HIDE : SW_SHOW);
+  m_pMainWnd->UpdateWindow();
+  return TRUE;
+}
+
+int CYxGameWeb::Run() { return platform::RunMessageLoop(); }
+
+int CYxGameWeb::ExitInstance() {
+  SetMainWindow(nullptr);
+  m_pMainWnd.reset();
+  return 0;
+}

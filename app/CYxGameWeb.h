@@ -1,0 +1,43 @@
+// The application object: prepares the process, decides between installing and running, creates
+// the launcher and runs the message loop until the launcher is gone.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/Startup.h"
+#include "platform/Win.h"
+
+class CMainWnd;
+
+class CYxGameWeb {
+ public:
+  CYxGameWeb();
+  ~CYxGameWeb();
+
+  // `commandText` is the command line after the program path. Answers TRUE when the message loop
+  // should run; in the installation path the process ends inside (exit code 0).
+  BOOL InitInstance(std::string_view commandText);
+  // Runs the message loop; answers the process's exit code.
+  int Run();
+  int ExitInstance();
+
+  CMainWnd* MainWindow() const { return m_pMainWnd.get(); }
+
+  std::string m_strCmdLine;
+
+  // Seams for tests; the defaults are the real behaviour.
+  std::function<BOOL(CYxGameWeb&)> checkAndInstall;
+  std::function<void(int)> exitProcess;
+  bool installProcessHandlers = true;
+
+ private:
+  std::unique_ptr<CMainWnd> m_pMainWnd;
+};
+
+// The process's crash and library-error behaviour: a fatal signal ends the process at once,
+// without a core dump or a crash report; a write to a closed pipe or socket reports its error to
+// the caller instead of ending the process.
+void InstallProcessHandlers();

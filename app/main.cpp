@@ -1,0 +1,32 @@
+// The program's entry: picks the real backend and runs the application object.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/CYxGameWeb.h"
+#include "platform/CommandLine.h"
+#include "platform/gtk/GtkBackend.h"
+
+int main(int argc, char** argv) {
+  // The command line as one text, the way the start-up rules read it.
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const std::string commandText = platform::JoinWindowsCommandLine(args);
+
+  std::unique_ptr<platform::Backend> backend = platform::gtk::CreateBackend(nullptr, nullptr);
+  if (!backend) {
+    std::fprintf(stderr,
+                 "mrxolbendifavq: cannot open an X11 display. Run it on a desktop session, or "
+                 "under Xvfb (see README: scripts/demo.sh does this for you).\n");
+    return 1;
+  }
+  platform::SetBackend(backend.get());
+
+  CYxGameWeb app;
+  if (!app.InitInstance(commandText)) {
+    app.ExitInstance();
+    return 1;
+  }
+  const int code = app.Run();
+  app.ExitInstance();
+  return code;
+}

@@ -1,0 +1,60 @@
+# Links resources into an executable and registers them, by type and numeric id, with the
+# platform's resource table before main runs.
+#
+#   mrvq_add_resources(<target> <list-file>)
+#
+# The list file holds one resource a line, "TYPE ID path", the path relative to the list file;
+# blank lines and lines starting with "#" are skipped. The bytes are pulled in with the
+# assembler's .incbin, so large files cost no compile time.
+function(mrvq_add_resources target listfile)
+  get_filename_component(listdir ${listfile} DIRECTORY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${listfile})
+  file(STRINGS ${listfile} lines)
+  set(asm "")
+  set(decls "")
+  set(regs "")
+  set(deps "")
+  set(n 0)
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    if(line STREQUAL "" OR line MATCHES "^#")
+      continue()
+    endif()
+    string(REGEX MATCH "^([A-Za-z0-9_]+)[ \t]+([0-9]+)[ \t]+(.+)$" ok "${line}")
+    if(NOT ok)
+      message(FATAL_ERROR "${listfile}: bad resource line: ${line}")
+    endif()
+    set(type ${CMAKE_MATCH_1})
+    set(id ${CMAKE_MATCH_2})
+    set(path ${CMAKE_MATCH_3})
+    if(NOT IS_ABSOLUTE ${path})
+      set(path ${listdir}/${path})
+    endif()
+    if(NOT EXISTS ${path})
+      message(FATAL_ERROR "${listfile}: missing resource file ${path}")
+    endif()
+    set(sym "mrvq_res_${n}")
+    string(APPEND asm "  \".global ${sym}\\n\"\n  \".balign 16\\n\"\n  \"${sym}:\\n\"\n  \".incbin \\\"${path}\\\"\\n\"\n  \".global ${sym}_end\\n\"\n  \"${sym}_end:\\n\"\n")
+    string(APPEND decls "extern \"C\" const unsigned char ${sym}[];\nextern \"C\" const unsigned char ${sym}_end[];\n")
+    string(APPEND regs "    platform::RegisterResource(\"${type}\", ${id}, {${sym}, static_cast<size_t>(${sym}_end - ${sym})});\n")
+    list(APPEND deps ${path})
+    math(EXPR n "${n} + 1")
+  endforeach()
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp)
+  file(CONFIGURE OUTPUT ${out} CONTENT "// Generated from ${listfile}; do not edit.
+#include \"platform/Resources.h\"
+
+__asm__(\".section .rodata\\n\"
+${asm}  \".previous\\n\");
+
+${decls}
+namespace {
+struct Registrar {
+  Registrar() {
+${regs}  }
+} registrar;
+}  // namespace
+" @ONLY)
+  target_sources(${target} PRIVATE ${out})
+  set_source_files_properties(${out} PROPERTIES OBJECT_DEPENDS "${deps}")
+endfunction()

@@ -1,0 +1,124 @@
+// What a backend provides under the platform API: native windows, the loop, the clock and the
+// desktop services. The system never sees this interface; it calls the platform's free functions
+// and CWnd, which forward here. A backend reports to the system only through the dispatch
+// functions of platform/Dispatch.h, never by calling into a window.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Win.h"
+
+namespace platform {
+
+struct LocalTime {
+  int year = 0;
+  int month = 0;  // 1 to 12
+  int day = 0;    // 1 to 31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+struct ProcessEntry {
+  int pid = 0;
+  std::string exeName;  // base file name of the executable, or "" when it cannot be read
+};
+
+enum class Cursor { kArrow, kHand, kSizeWE, kSizeNS, kSizeNWSE, kSizeNESW };
+
+struct WindowParams {
+  std::string title;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  RECT rect;                // screen coordinates
+  HWND owner = kNoWindow;   // the window above it (parent or owner)
+};
+
+// One native window. The core keeps the window's rectangle, visibility and text; the native
+// window only mirrors them on screen.
+class NativeWindow {
+ public:
+  virtual ~NativeWindow() = default;
+  virtual void SetTitle(std::string_view title) = 0;
+  virtual void SetGeometry(const RECT& screenRect) = 0;
+  virtual void Show(int showCommand) = 0;  // SW_HIDE, SW_SHOW, SW_MINIMIZE, SW_MAXIMIZE, ...
+  virtual void Invalidate() = 0;
+  virtual void UpdateNow() = 0;
+  // Per-pixel-alpha content: the whole window image, premultiplied ARGB32.
+  virtual void PushLayered(cairo_surface_t* image) = 0;
+  virtual void SetIcon(std::span<const unsigned char> png) = 0;
+  virtual void SetCursor(Cursor cursor) = 0;
+  virtual void BeginMoveDrag() = 0;
+  virtual void BeginResizeDrag(int hitCode) = 0;
+  virtual void SetCapture(bool on) = 0;
+  virtual void Activate() = 0;
+};
+
+// A scripted or real answer to a message box.
+struct MessageBoxRequest {
+  HWND owner = kNoWindow;
+  std::string text;
+  std::string caption;
+  UINT type = MB_OK;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  virtual std::unique_ptr<NativeWindow> CreateNativeWindow(HWND hwnd,
+                                                           const WindowParams& params) = 0;
+
+  // The loop. RunLoop returns after QuitLoop; Wake may be called from any thread and makes the
+  // loop look at the message queue and the timers again.
+  virtual int RunLoop() = 0;
+  virtual void QuitLoop(int exitCode) = 0;
+  virtual void Wake() = 0;
+  // Runs the loop nested until `done` answers true (modal dialogs).
+  virtual void RunModalLoop(const std::function<bool()>& done) = 0;
+
+  // Clock: a monotonic millisecond count, the local wall-clock time, and sleeping.
+  virtual int64_t NowMs() = 0;
+  virtual LocalTime LocalNow() = 0;
+  virtual void Sleep(int64_t ms) = 0;
+
+  virtual SIZE PrimaryScreenSize() = 0;
+  virtual RECT WorkArea() = 0;
+
+  virtual int MessageBox(const MessageBoxRequest& request) = 0;
+
+  // Shell: open an http or https address in the default browser; start a program detached.
+  virtual bool OpenUrl(const std::string& url) = 0;
+  virtual bool StartDetached(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& workingFolder) = 0;
+
+  virtual bool IsNetworkAlive() = 0;
+
+  // Running processes, at most `max` of them; nothing when they cannot be listed.
+  virtual std::optional<std::vector<ProcessEntry>> ListProcesses(size_t max) = 0;
+
+  // Global hot keys: `modifiers` are MOD_* flags, `vk` a virtual-key code.
+  virtual bool RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk) = 0;
+  virtual bool UnregisterHotKey(HWND hwnd, int id) = 0;
+
+  // The environment the special folders are computed from (HOME, XDG_*), and the path of the
+  // running executable.
+  virtual std::optional<std::string> GetEnv(const char* name) = 0;
+  virtual std::string ModulePath() = 0;
+};
+
+// The backend in use; set once by main (or a test) before any window exists.
+void SetBackend(Backend* backend);
+Backend& CurrentBackend();
+bool HasBackend();
+
+}  // namespace platform

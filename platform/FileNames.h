@@ -1,0 +1,11 @@
+// The names of the program's files on this platform.
+#pragma once
+
+namespace platform {
+
+inline constexpr const char* kExecutableName = "mrxolbendifavq";
+inline constexpr const char* kUninstallerName = "unists";
+inline constexpr const char* kServiceLibraryName = "Lumichat_yx.so";
+inline constexpr const char* kShortcutName = "Aurvane.desktop";
+
+}  // namespace platform

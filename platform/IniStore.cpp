@@ -1,0 +1,384 @@
+#include "platform/IniStore.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// A settings file is a few kilobytes. Anything past this is not one of ours, and holding it in
+// memory just to find a key would let a stray file exhaust memory.
+constexpr size_t kMaxFileBytes = 64u << 20;
+
+// The integer reading looks at as many characters as the classic 30-character buffer held.
+constexpr size_t kIntValueMaxChars = 29;
+
+// Two writes from different threads must not interleave their read-modify-write: the second
+// would rebuild the file from content without the first one's key. Reads need no lock, since a
+// rename swaps the whole file at once.
+std::mutex& WriteMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Only ASCII letters fold: folding other scripts depends on a locale, and two machines must
+// agree on which key a file holds.
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+struct Line {
+  size_t begin;  // first byte of the line
+  size_t end;    // one past the last byte before the line break
+  size_t next;   // first byte of the following line (== end when the file ends unterminated)
+};
+
+// LF, CRLF and a lone CR all end a line: files come from editors on every system, and a lone CR
+// must not glue two lines into one key.
+Line LineAt(std::string_view text, size_t pos) {
+  size_t end = pos;
+  while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+  size_t next = end;
+  if (next < text.size()) {
+    next += (text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n') ? 2 : 1;
+  }
+  return {pos, end, next};
+}
+
+// Where [section] key sits in a file's text, for a read and for a write.
+struct Match {
+  bool section_found = false;
+  // Just past the section's last key line, or its header when it has no keys: where a new key
+  // goes so it stays next to its siblings rather than after blank lines or the next section's
+  // comments.
+  size_t insert_at = 0;
+  bool insert_line_unterminated = false;
+  bool key_found = false;
+  size_t value_begin = 0;  // the value with surrounding blanks excluded
+  size_t value_end = 0;
+};
+
+Match Find(std::string_view text, std::string_view section, std::string_view key) {
+  Match match;
+  size_t pos = text.starts_with(kBom) ? kBom.size() : 0;
+  bool inside = false;
+  while (pos < text.size()) {
+    const Line line = LineAt(text, pos);
+    pos = line.next;
+    const std::string_view content = text.substr(line.begin, line.end - line.begin);
+    size_t lead = 0;
+    while (lead < content.size() && IsBlank(content[lead])) ++lead;
+    if (lead == content.size()) continue;
+    if (content[lead] == '[') {
+      // Later sections of the same name are ignored, so the search ends with the first one.
+      if (inside) break;
+      // A header missing its "]" still names a section: it can be nothing else, since no key
+      // may start with "[".
+      std::string_view name = content.substr(lead + 1);
+      name = name.substr(0, name.find(']'));
+      if (EqualsIgnoreAsciiCase(Trim(name), section)) {
+        inside = match.section_found = true;
+        match.insert_at = line.next;
+        match.insert_line_unterminated = line.next == line.end;
+      }
+      continue;
+    }
+    if (!inside || content[lead] == ';') continue;
+    const size_t equals = content.find('=', lead);
+    if (equals == std::string_view::npos) continue;
+    const std::string_view name = Trim(content.substr(lead, equals - lead));
+    if (name.empty()) continue;
+    match.insert_at = line.next;
+    match.insert_line_unterminated = line.next == line.end;
+    if (EqualsIgnoreAsciiCase(name, key)) {
+      size_t begin = equals + 1;
+      while (begin < content.size() && IsBlank(content[begin])) ++begin;
+      size_t end = content.size();
+      while (end > begin && IsBlank(content[end - 1])) --end;
+      match.key_found = true;
+      match.value_begin = line.begin + begin;
+      match.value_end = line.begin + end;
+      return match;
+    }
+  }
+  return match;
+}
+
+// The bytes of the first `max_chars` characters of `s`. A lead byte takes along the continuation
+// bytes it announces, so a valid sequence is never split; any other byte counts as a character
+// of its own, which keeps the result bounded however broken the text is.
+size_t PrefixBytes(std::string_view s, size_t max_chars) {
+  size_t i = 0;
+  for (size_t chars = 0; i < s.size() && chars < max_chars; ++chars) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const size_t length = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : 1;
+    const size_t limit = i + length;
+    ++i;
+    while (i < s.size() && i < limit && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+  }
+  return i;
+}
+
+// A stored value as a caller sees it: without its enclosing quotes, and ending at a NUL byte as
+// the C strings the values end up in would. Whatever a read returns can be written back.
+std::string_view Unquote(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    value = value.substr(1, value.size() - 2);
+  }
+  return value.substr(0, value.find('\0'));
+}
+
+enum class FileState { kRead, kMissing, kUnreadable };
+
+FileState ReadWholeFile(const std::string& path, std::string* text, struct stat* info) {
+  text->clear();
+  if (path.empty()) return FileState::kMissing;
+  // O_NONBLOCK so a FIFO planted at the path cannot hang the open; only regular files are read,
+  // which also keeps devices such as /dev/zero from feeding endless bytes.
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return errno == ENOENT || errno == ENOTDIR ? FileState::kMissing : FileState::kUnreadable;
+  }
+  struct stat st = {};
+  FileState state = FileState::kUnreadable;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<uint64_t>(st.st_size) <= kMaxFileBytes) {
+    // One byte more than the size, so the usual file is read by one call and the next call sees
+    // the end; a file growing under us is read on to its end.
+    text->resize(static_cast<size_t>(st.st_size) + 1);
+    size_t used = 0;
+    for (;;) {
+      if (used == text->size()) {
+        if (text->size() > kMaxFileBytes) break;
+        text->resize(text->size() * 2);
+      }
+      const ssize_t n = read(fd, text->data() + used, text->size() - used);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      if (n == 0) {
+        state = used <= kMaxFileBytes ? FileState::kRead : FileState::kUnreadable;
+        break;
+      }
+      used += static_cast<size_t>(n);
+    }
+    text->resize(used);
+  }
+  if (state != FileState::kRead) text->clear();
+  if (info != nullptr) *info = st;
+  close(fd);
+  return state;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Bytes no line can hold: a NUL would cut the value short for every C string it reaches.
+bool HasForbiddenByte(std::string_view s) {
+  return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+// The line break new lines get: the file's own, judged by its first line, so a CRLF file stays
+// CRLF throughout.
+std::string_view LineBreakOf(std::string_view text) {
+  const size_t at = text.find_first_of("\r\n");
+  return at != std::string_view::npos && text.substr(at).starts_with("\r\n") ? "\r\n" : "\n";
+}
+
+// The file's text with [section] key=value stored; `section` and `key` already trimmed.
+std::string WithValue(std::string_view text, std::string_view section, std::string_view key,
+                      std::string_view value) {
+  const Match match = Find(text, section, key);
+  std::string out;
+  if (match.key_found) {
+    out.reserve(text.size() + value.size());
+    out.append(text.substr(0, match.value_begin));
+    out.append(value);
+    out.append(text.substr(match.value_end));
+    return out;
+  }
+  const std::string_view eol = LineBreakOf(text);
+  std::string entry;
+  entry.append(key).append("=").append(value).append(eol);
+  if (match.section_found) {
+    out.reserve(text.size() + entry.size() + eol.size());
+    out.append(text.substr(0, match.insert_at));
+    if (match.insert_line_unterminated) out.append(eol);
+    out.append(entry);
+    out.append(text.substr(match.insert_at));
+    return out;
+  }
+  out.reserve(text.size() + entry.size() + section.size() + 8);
+  out.append(text);
+  const size_t body = text.starts_with(kBom) ? kBom.size() : 0;
+  if (out.size() > body) {
+    if (out.back() != '\n' && out.back() != '\r') out.append(eol);
+    // A blank line before the new section, unless the file already ends with one.
+    std::string_view rest(out);
+    rest.remove_prefix(body);
+    rest.remove_suffix(rest.ends_with("\r\n") ? 2 : 1);
+    const size_t last_break = rest.find_last_of("\r\n");
+    const std::string_view last =
+        last_break == std::string_view::npos ? rest : rest.substr(last_break + 1);
+    if (!Trim(last).empty()) out.append(eol);
+  }
+  out.append("[").append(section).append("]").append(eol).append(entry);
+  return out;
+}
+
+// Writes `text` over `target` through a temporary file in the same folder, so the file on disk
+// is at every moment either the old content or the new one, never a mix.
+bool ReplaceDurably(const std::string& target, std::string_view text, const struct stat* old) {
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : target.substr(0, slash);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (name.empty()) return false;
+  // The name is cut so the temporary name fits in a folder entry even for a long file name.
+  std::string temp = folder + "/." + name.substr(0, 200) + ".XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+
+  bool ok = WriteAll(fd, text);
+  if (ok && old != nullptr) {
+    // Best effort: only a privileged process can give a file away, and a file that changes
+    // owner is still a correct file.
+    if (old->st_uid != geteuid() || old->st_gid != getegid()) {
+      [[maybe_unused]] int ignored = fchown(fd, old->st_uid, old->st_gid);
+    }
+    ok = fchmod(fd, old->st_mode & 07777) == 0;
+  } else if (ok) {
+    // mkstemp creates 0600. The umask cannot be read without setting it, which would race with
+    // other threads creating files, so new files get the usual 0644.
+    ok = fchmod(fd, 0644) == 0;
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    unlink(temp.c_str());
+    return false;
+  }
+  // The rename is the commit: once it is done the new content is in place and cannot be taken
+  // back, so a folder that refuses the flush (some file systems do) still counts as written.
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ReadProfileString(const std::string& path, std::string_view section,
+                              std::string_view key, std::string_view fallback) {
+  std::string text;
+  if (ReadWholeFile(path, &text, nullptr) != FileState::kRead) return std::string(fallback);
+  const Match match = Find(text, Trim(section), Trim(key));
+  if (!match.key_found) return std::string(fallback);
+  const std::string_view value = Unquote(
+      std::string_view(text).substr(match.value_begin, match.value_end - match.value_begin));
+  return std::string(value.substr(0, PrefixBytes(value, kProfileValueMaxChars)));
+}
+
+int ReadProfileInt(const std::string& path, std::string_view section, std::string_view key,
+                   int fallback) {
+  const std::string value = ReadProfileString(path, section, key, "");
+  if (value.empty()) return fallback;
+  std::string_view s = std::string_view(value).substr(0, PrefixBytes(value, kIntValueMaxChars));
+  while (!s.empty() && (IsBlank(s.front()) || s.front() == '\v' || s.front() == '\f')) {
+    s.remove_prefix(1);
+  }
+  bool negative = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  // Unsigned arithmetic wraps the way the classic functions did, without signed overflow.
+  uint32_t result = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') break;
+    result = result * 10u + static_cast<uint32_t>(c - '0');
+  }
+  if (negative) result = 0u - result;
+  return static_cast<int32_t>(result);
+}
+
+bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
+                        std::string_view value) {
+  section = Trim(section);
+  key = Trim(key);
+  // Anything that would not come back from a read as the same one line is refused rather than
+  // stored mangled.
+  if (HasForbiddenByte(section) || HasForbiddenByte(key) || HasForbiddenByte(value)) return false;
+  if (section.find(']') != std::string_view::npos) return false;
+  if (key.empty() || key.front() == '[' || key.front() == ';' ||
+      key.find('=') != std::string_view::npos) {
+    return false;
+  }
+  if (path.empty() || path.back() == '/') return false;
+
+  std::lock_guard lock(WriteMutex());
+  // Through a symbolic link the link's target is rewritten, so the link (a settings file shared
+  // from elsewhere) stays a link. A dangling link is refused rather than replaced by a file.
+  std::string target = path;
+  struct stat link_info;
+  if (lstat(path.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return false;
+    target = resolved;
+    free(resolved);
+  }
+
+  std::string text;
+  struct stat info;
+  const FileState state = ReadWholeFile(target, &text, &info);
+  if (state == FileState::kUnreadable) return false;
+  const std::string updated = WithValue(text, section, key, value);
+  // Nothing to change: the file already holds this value, and rewriting it would only cost a
+  // flush to disk.
+  if (state == FileState::kRead && updated == text) return true;
+  return ReplaceDurably(target, updated, state == FileState::kRead ? &info : nullptr);
+}
+
+}  // namespace platform

@@ -1,0 +1,44 @@
+// The settings-file store: INI files read and written with the rules of the classic profile
+// functions, so every value is text and every change reaches the disk at once.
+//
+// Reading: section and key names compare without regard to ASCII letter case, the first matching
+// section and the first matching key in it win, white space around names and values is dropped,
+// one pair of enclosing double or single quotes around a value is dropped, a missing file,
+// section or key gives the default. Lines may end in LF or CRLF; a UTF-8 byte-order mark is
+// skipped. Nothing a file holds can make a read fail or crash; it only yields defaults.
+//
+// Writing replaces the value of the first matching key in place, or appends the key to the end of
+// the first matching section, or appends the section and the key to the end of the file. Every
+// other byte of the file is kept. A change is written to a temporary file in the same folder,
+// flushed to disk and renamed over the original, so a failed write (read-only folder, full disk)
+// leaves the file exactly as it was.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Longest value a string read returns, in characters (code points); longer values are cut.
+inline constexpr size_t kProfileValueMaxChars = 259;
+
+// The value of [section] key in the file at `path`, or `fallback` when the file, the section or
+// the key is missing. Values are cut to kProfileValueMaxChars characters.
+std::string ReadProfileString(const std::string& path, std::string_view section,
+                              std::string_view key, std::string_view fallback);
+
+// The integer reading of [section] key: the default when the key is missing or its value is
+// empty; otherwise optional leading white space, an optional sign and the leading decimal digits
+// (none gives 0), wrapping like a 32-bit register on overflow.
+int ReadProfileInt(const std::string& path, std::string_view section, std::string_view key,
+                   int fallback);
+
+// Writes [section] key=value durably. Returns false, and leaves the file untouched, when the
+// write fails or when the section, key or value could not be stored as one line (a line break in
+// any of them, a "]" in the section, a "=" in the key, or an empty key) or the existing file
+// cannot be read (its content would otherwise be lost). Through a symbolic link the link's target
+// is rewritten and the link stays; a link that leads nowhere is refused.
+bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
+                        std::string_view value);
+
+}  // namespace platform

@@ -1,0 +1,75 @@
+#include "platform/Platform.h"
+
+#include <sys/stat.h>
+
+#include "platform/CommandLine.h"
+
+namespace platform {
+
+int64_t NowMs() { return CurrentBackend().NowMs(); }
+LocalTime LocalNow() { return CurrentBackend().LocalNow(); }
+void Sleep(int64_t ms) {
+  if (ms > 0) CurrentBackend().Sleep(ms);
+}
+
+SIZE PrimaryScreenSize() { return CurrentBackend().PrimaryScreenSize(); }
+RECT WorkArea() { return CurrentBackend().WorkArea(); }
+
+int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT type) {
+  return CurrentBackend().MessageBox({owner, std::string(text), std::string(caption), type});
+}
+
+bool IsWebAddress(std::string_view url) {
+  auto startsWithNoCase = [&](std::string_view prefix) {
+    if (url.size() <= prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+      char c = url[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != prefix[i]) return false;
+    }
+    return true;
+  };
+  for (char c : url) {
+    // Control characters and spaces never belong in an address handed to another program.
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;
+  }
+  return startsWithNoCase("http://") || startsWithNoCase("https://");
+}
+
+bool OpenUrl(std::string_view url) {
+  if (!IsWebAddress(url)) return false;
+  return CurrentBackend().OpenUrl(std::string(url));
+}
+
+bool StartDetached(const std::string& program, std::string_view parameters,
+                   const std::string& workingFolder) {
+  return CurrentBackend().StartDetached(program, SplitWindowsCommandLine(parameters),
+                                        workingFolder);
+}
+
+bool IsNetworkAlive() { return CurrentBackend().IsNetworkAlive(); }
+
+bool RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk) {
+  return CurrentBackend().RegisterHotKey(hwnd, id, modifiers, vk);
+}
+
+bool UnregisterHotKey(HWND hwnd, int id) { return CurrentBackend().UnregisterHotKey(hwnd, id); }
+
+std::string GetModulePath() { return CurrentBackend().ModulePath(); }
+
+std::string GetModuleDir() {
+  std::string path = GetModulePath();
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+std::optional<std::vector<ProcessEntry>> ListProcesses(size_t max) {
+  return CurrentBackend().ListProcesses(max);
+}
+
+}  // namespace platform

@@ -1,0 +1,63 @@
+// The platform's services for the system: clock, screen, message boxes, shell, network state,
+// hot keys, folders, processes and the message loop. Each forwards to the backend in use.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Backend.h"
+#include "platform/Win.h"
+
+namespace platform {
+
+// Clock.
+int64_t NowMs();
+LocalTime LocalNow();
+// Blocks the calling thread for `ms` milliseconds of the platform's clock.
+void Sleep(int64_t ms);
+
+// Screen.
+SIZE PrimaryScreenSize();
+RECT WorkArea();
+
+// A modal message box; answers IDOK, IDCANCEL, IDYES or IDNO. `owner` may be kNoWindow.
+int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT type);
+
+// Opens an address in the default browser. Only http and https addresses are opened; anything
+// else is dropped and answers false.
+bool OpenUrl(std::string_view url);
+bool IsWebAddress(std::string_view url);
+// Starts `program` detached, with `parameters` split into arguments as a Windows command line is
+// split, in `workingFolder` (the caller's folder when empty).
+bool StartDetached(const std::string& program, std::string_view parameters,
+                   const std::string& workingFolder);
+
+bool IsNetworkAlive();
+
+bool RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk);
+bool UnregisterHotKey(HWND hwnd, int id);
+
+// Message loop.
+int RunMessageLoop();
+void PostQuitMessage(int exitCode);
+// Posts a message from any thread; dropped when `hwnd` is gone at dispatch. False when hwnd is
+// kNoWindow.
+bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Sends a message on the user-interface thread; 0 when the window does not exist.
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+bool IsUiThread();
+
+// The running executable: its full path, and its folder with a trailing "/".
+std::string GetModulePath();
+std::string GetModuleDir();
+
+// True when something (a file or a folder) exists at `path`.
+bool FileExists(const std::string& path);
+
+// Running processes (at most `max`), or nothing when they cannot be listed.
+std::optional<std::vector<ProcessEntry>> ListProcesses(size_t max);
+
+}  // namespace platform

@@ -1,0 +1,140 @@
+// The test backend: in-process and deterministic. Windows are plain records with an offscreen
+// cairo surface, time is virtual, input is injected, and every desktop service (message boxes,
+// shell, hot keys, network state, processes) is recorded and answered from the test's script.
+#pragma once
+
+#include <cairo.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/Backend.h"
+
+namespace platform::headless {
+
+struct WindowRecord {
+  HWND hwnd = kNoWindow;
+  WindowParams params;
+  RECT rect;
+  std::string title;
+  bool shown = false;
+  int lastShowCommand = SW_HIDE;
+  bool dirty = false;
+  int paints = 0;
+  Cursor cursor = Cursor::kArrow;
+  bool captured = false;
+  int moveDrags = 0;
+  std::vector<int> resizeDrags;  // hit codes
+  bool hasIcon = false;
+  int activations = 0;
+  // The window's pixels: what WM_PAINT drew, or the last per-pixel-alpha image.
+  cairo_surface_t* surface = nullptr;
+  int layeredPushes = 0;
+};
+
+struct StartedProgram {
+  std::string program;
+  std::vector<std::string> args;
+  std::string workingFolder;
+};
+
+struct HotKeyRecord {
+  HWND hwnd;
+  int id;
+  UINT modifiers;
+  UINT vk;
+};
+
+class HeadlessBackend : public Backend {
+ public:
+  HeadlessBackend();
+  ~HeadlessBackend() override;
+
+  // Makes this the current backend, on the calling thread (the test's user-interface thread).
+  void Install();
+
+  // Driving the loop.
+  // Dispatches posted messages and due timers until nothing is pending; paints dirty windows.
+  void RunPending();
+  // Moves virtual time forward by `ms`, firing every timer that falls due on the way, in order,
+  // and waking workers whose sleep ends.
+  void Advance(int64_t ms);
+
+  // Input, in client coordinates of the window.
+  void MouseMove(HWND hwnd, POINT p);
+  void MouseDown(HWND hwnd, POINT p);
+  void MouseUp(HWND hwnd, POINT p);
+  void Click(HWND hwnd, POINT p);
+  void DoubleClick(HWND hwnd, POINT p);
+  // A key press and release; `sys` for keys pressed with Alt. Answers whether a filter consumed
+  // the press.
+  bool Key(HWND hwnd, UINT vk, bool sys = false);
+  // A global hot key registered by a window fires.
+  bool FireHotKey(int id);
+  // The desktop's close request (the window manager's close).
+  void RequestClose(HWND hwnd);
+
+  // Records.
+  const WindowRecord* Window(HWND hwnd) const;
+  // The first live window with this title, or kNoWindow.
+  HWND FindWindow(const std::string& title) const;
+  std::vector<MessageBoxRequest> messageBoxes;
+  std::deque<int> messageBoxAnswers;  // answers in order; when empty the first button answers
+  std::vector<std::string> openedUrls;
+  std::vector<StartedProgram> started;
+  bool startSucceeds = true;
+  std::vector<HotKeyRecord> hotKeys;  // registered now
+  std::vector<std::pair<UINT, UINT>> refusedHotKeys;  // (modifiers, vk) the desktop refuses
+  std::vector<int64_t> uiSleeps;
+  std::function<void(HWND)> onModal;  // runs when a modal dialog waits with nothing pending
+  std::optional<int> quitCode;
+
+  // Script.
+  std::map<std::string, std::string> env;
+  std::string modulePath = "/opt/game/mrxolbendifavq";
+  SIZE screen{1920, 1080};
+  RECT workArea{0, 0, 1920, 1040};
+  bool networkAlive = true;
+  std::optional<std::vector<ProcessEntry>> processes = std::vector<ProcessEntry>{};
+  LocalTime startTime{2026, 12, 18, 9, 0, 0};
+
+  // Backend.
+  std::unique_ptr<NativeWindow> CreateNativeWindow(HWND hwnd, const WindowParams& params) override;
+  int RunLoop() override;
+  void QuitLoop(int exitCode) override;
+  void Wake() override {}
+  void RunModalLoop(const std::function<bool()>& done) override;
+  int64_t NowMs() override;
+  LocalTime LocalNow() override;
+  void Sleep(int64_t ms) override;
+  SIZE PrimaryScreenSize() override { return screen; }
+  RECT WorkArea() override { return workArea; }
+  int MessageBox(const MessageBoxRequest& request) override;
+  bool OpenUrl(const std::string& url) override;
+  bool StartDetached(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& workingFolder) override;
+  bool IsNetworkAlive() override { return networkAlive; }
+  std::optional<std::vector<ProcessEntry>> ListProcesses(size_t max) override;
+  bool RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk) override;
+  bool UnregisterHotKey(HWND hwnd, int id) override;
+  std::optional<std::string> GetEnv(const char* name) override;
+  std::string ModulePath() override { return modulePath; }
+
+ private:
+  friend class HeadlessWindow;
+  void PaintDirty();
+
+  std::map<HWND, WindowRecord> windows_;
+  mutable std::mutex clockMutex_;
+  std::condition_variable clockChanged_;
+  int64_t nowMs_ = 0;
+  bool quit_ = false;
+};
+
+}  // namespace platform::headless

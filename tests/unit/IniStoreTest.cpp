@@ -1,0 +1,417 @@
+#include "platform/IniStore.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+using namespace std::string_literals;  // "..."s keeps NUL bytes inside case texts
+
+// Every test gets a fresh folder of its own, removed afterwards even when the test made parts of
+// it unreadable.
+class IniStoreTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = testing::TempDir() + "ini-store-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code error;
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, error);
+    for (const auto& entry : fs::recursive_directory_iterator(folder_, error)) {
+      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
+    }
+    fs::remove_all(folder_, error);
+  }
+
+  std::string Path(const std::string& name = "settings.ini") const {
+    return (folder_ / name).string();
+  }
+  static void Put(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+  }
+  static std::string Get(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Names in the folder, so a test can tell that no temporary file was left behind.
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  fs::path folder_;
+};
+
+struct ReadCase {
+  const char* what;
+  std::string file;
+  const char* section;
+  const char* key;
+  std::string expected;  // "<fallback>" when the read must give the fallback
+};
+
+TEST_F(IniStoreTest, ReadsFollowTheProfileRules) {
+  const ReadCase cases[] = {
+      {"names ignore case", "[Main]\nVolume=7\n", "mAIN", "VOLUME", "7"},
+      {"first section wins", "[a]\nk=1\n[A]\nk=2\n", "a", "k", "1"},
+      {"later duplicate section is not searched", "[a]\nx=1\n[b]\n[a]\nk=2\n", "a", "k",
+       "<fallback>"},
+      {"first key wins", "[a]\nK=1\nk=2\n", "a", "k", "1"},
+      {"blanks trimmed", " \t[ \tmain\t ] \nk=v\n  \t key \t=\t  some value \t \n", "main", "key",
+       "some value"},
+      {"lookup names trimmed", "[main]\nkey=v\n", " main\t", "\tkey ", "v"},
+      {"value keeps later '='", "[a]\nk = x=y\n", "a", "k", "x=y"},
+      {"empty value is a value", "[a]\nk=\n", "a", "k", ""},
+      {"double quotes removed", "[a]\nk=\" padded \"\n", "a", "k", " padded "},
+      {"single quotes removed", "[a]\nk='x'\n", "a", "k", "x"},
+      {"only one pair removed", "[a]\nk=\"\"x\"\"\n", "a", "k", "\"x\""},
+      {"mismatched quotes kept", "[a]\nk=\"x'\n", "a", "k", "\"x'"},
+      {"lone quote kept", "[a]\nk=\"\n", "a", "k", "\""},
+      {"BOM skipped", "\xEF\xBB\xBF[a]\nk=v\n", "a", "k", "v"},
+      {"CRLF", "[a]\r\nk=v\r\nz=w\r\n", "a", "z", "w"},
+      {"lone CR ends lines", "[a]\rk=v\rz=w", "a", "z", "w"},
+      {"CR at end of file", "[a]\nk=v\r", "a", "k", "v"},
+      {"comment is not a key", "[a]\n;k=1\n  ; k=2\nk=3\n", "a", "k", "3"},
+      {"line without '=' is not a key", "[a]\nk\nk=1\n", "a", "k", "1"},
+      {"key before any section never found", "k=1\n[a]\n", "", "k", "<fallback>"},
+      {"missing section", "[a]\nk=1\n", "b", "k", "<fallback>"},
+      {"missing key", "[a]\nk=1\n[b]\nj=2\n", "a", "j", "<fallback>"},
+      {"header without ']' still a header", "[a\nk=v\n", "a", "k", "v"},
+      {"text after ']' ignored", "[a] trailing\nk=v\n", "a", "k", "v"},
+      {"empty section name", "[]\nk=v\n", "", "k", "v"},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(Path(), c.file);
+    EXPECT_EQ(ReadProfileString(Path(), c.section, c.key, "<fallback>"), c.expected);
+  }
+  EXPECT_EQ(ReadProfileString(Path("missing.ini"), "a", "k", "<fallback>"), "<fallback>");
+}
+
+TEST_F(IniStoreTest, LongValuesAreCutAtCharacterBoundaries) {
+  const std::string a258(258, 'a');
+  std::string cyrillic;
+  for (int i = 0; i < 300; ++i) cyrillic += "\xD0\xB6";
+  struct Case {
+    const char* what;
+    std::string value;
+    std::string expected;
+  } const cases[] = {
+      {"exactly 259 kept", std::string(259, 'x'), std::string(259, 'x')},
+      {"ASCII cut", std::string(300, 'x'), std::string(259, 'x')},
+      {"two-byte char is the 259th", a258 + "\xC3\xA9zz", a258 + "\xC3\xA9"},
+      {"three-byte char is the 259th", a258 + "\xE2\x82\xAC\xE2\x82\xAC", a258 + "\xE2\x82\xAC"},
+      {"four-byte char is the 260th", a258 + "b\xF0\x9F\x98\x80", a258 + "b"},
+      {"two-byte text", cyrillic, cyrillic.substr(0, 259 * 2)},
+      {"quotes removed before cutting", "\"" + std::string(259, 'q') + "\"", std::string(259, 'q')},
+      {"stray continuation bytes count one each", std::string(300, '\x80'),
+       std::string(259, '\x80')},
+      {"a lead byte takes at most its own sequence", "a" + std::string(1000, '\x80'),
+       "a" + std::string(258, '\x80')},
+      {"truncated sequence at the end", a258 + "b\xE2\x82", a258 + "b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(Path(), "[a]\nk=" + c.value + "\n");
+    EXPECT_EQ(ReadProfileString(Path(), "a", "k", "<fallback>"), c.expected);
+  }
+}
+
+TEST_F(IniStoreTest, IntegersReadLikeTheClassicParser) {
+  struct Case {
+    std::string value;
+    int expected;
+  } const cases[] = {
+      {"12abc", 12},
+      {"  -5", -5},
+      {"+7", 7},
+      {"abc", 0},
+      {"", 99},  // empty value: the fallback
+      {"''", 99},
+      {"-", 0},
+      {"+-3", 0},
+      {"0x10", 0},
+      {"\"42\"", 42},
+      {"' \t-8'", -8},
+      {"4294967297", 1},
+      {"4294967295", -1},
+      {"2147483648", INT_MIN},
+      {"-2147483648", INT_MIN},
+      {"99999999999999999999", 1661992959},  // wraps every step, never undefined
+      {std::string(28, '0') + "1", 1},       // the 1 is the 29th character
+      {std::string(29, '0') + "1", 0},       // the 1 is the 30th: cut off
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Put(Path(), "[a]\nn=" + c.value + "\n");
+    EXPECT_EQ(ReadProfileInt(Path(), "a", "n", 99), c.expected);
+  }
+  EXPECT_EQ(ReadProfileInt(Path(), "a", "missing", 99), 99);
+  EXPECT_EQ(ReadProfileInt(Path("missing.ini"), "a", "n", -3), -3);
+}
+
+struct WriteCase {
+  const char* what;
+  std::optional<std::string> before;  // nullopt: no file yet
+  const char* section;
+  const char* key;
+  const char* value;
+  std::string after;
+};
+
+TEST_F(IniStoreTest, WritesChangeOnlyWhatTheyMust) {
+  const WriteCase cases[] = {
+      {"replace in place", "; top\n[Main]\n  Volume = 3  \nz=1\n", "main", "VOLUME", "10",
+       "; top\n[Main]\n  Volume = 10  \nz=1\n"},
+      {"replace first key of first section", "[a]\nk=1\nk=2\n[a]\nk=3\n", "a", "k", "9",
+       "[a]\nk=9\nk=2\n[a]\nk=3\n"},
+      {"replace empty value", "[a]\nk =  \nz=1", "a", "k", "v", "[a]\nk =  v\nz=1"},
+      {"replace quoted value", "[a]\nk=\"old\"\n", "a", "k", "new", "[a]\nk=new\n"},
+      {"append after last key, before blank line", "[a]\nx=1\n;note\n\n[b]\ny=2\n", "a", "k", "v",
+       "[a]\nx=1\nk=v\n;note\n\n[b]\ny=2\n"},
+      {"append to section without keys", "[a]\n[b]\n", "a", "k", "v", "[a]\nk=v\n[b]\n"},
+      {"append after unterminated last line", "[a]\nx=1", "a", "k", "v", "[a]\nx=1\nk=v\n"},
+      {"append after unterminated header", "[a]", "a", "k", "v", "[a]\nk=v\n"},
+      {"new section", "[a]\nx=1\n", "b", "k", "v", "[a]\nx=1\n\n[b]\nk=v\n"},
+      {"new section after blank line", "[a]\nx=1\n\n", "b", "k", "v", "[a]\nx=1\n\n[b]\nk=v\n"},
+      {"new section after unterminated line", "[a]\nx=1", "b", "k", "v", "[a]\nx=1\n\n[b]\nk=v\n"},
+      {"keys outside sections do not count", "k=1\n", "s", "k", "2", "k=1\n\n[s]\nk=2\n"},
+      {"new file", std::nullopt, "s", "k", "v", "[s]\nk=v\n"},
+      {"empty file", "", "s", "k", "v", "[s]\nk=v\n"},
+      {"names trimmed", "[a]\nk=1\n", " a\t", "\tk ", "2", "[a]\nk=2\n"},
+      {"CRLF kept for new key", "[a]\r\nx=1\r\n", "a", "k", "v", "[a]\r\nx=1\r\nk=v\r\n"},
+      {"CRLF kept for new section", "[a]\r\nx=1", "b", "k", "v",
+       "[a]\r\nx=1\r\n\r\n[b]\r\nk=v\r\n"},
+      {"BOM kept", "\xEF\xBB\xBF[a]\nk=1\n", "a", "k", "2", "\xEF\xBB\xBF[a]\nk=2\n"},
+      {"BOM-only file", "\xEF\xBB\xBF", "s", "k", "v", "\xEF\xBB\xBF[s]\nk=v\n"},
+      {"other bytes kept", "\xFF\xFE junk\0\n[a]\nk=1\n\x80\x81=\0\n"s, "a", "k", "2",
+       "\xFF\xFE junk\0\n[a]\nk=2\n\x80\x81=\0\n"s},
+      {"UTF-8 value", "[a]\nk=1\n", "a", "k", "\xD0\xB6\xE2\x82\xAC",
+       "[a]\nk=\xD0\xB6\xE2\x82\xAC\n"},
+  };
+  for (const WriteCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ignored;
+    fs::remove(Path(), ignored);
+    if (c.before) Put(Path(), *c.before);
+    ASSERT_TRUE(WriteProfileString(Path(), c.section, c.key, c.value));
+    EXPECT_EQ(Get(Path()), c.after);
+    EXPECT_EQ(ReadProfileString(Path(), c.section, c.key, "<fallback>"), c.value);
+    EXPECT_EQ(Names(), std::set<std::string>{"settings.ini"});
+  }
+}
+
+TEST_F(IniStoreTest, RefusedWritesLeaveTheFileAlone) {
+  struct Case {
+    const char* what;
+    std::string section;
+    std::string key;
+    std::string value;
+  } const cases[] = {
+      {"LF in value", "a", "k", "1\n[b]"},
+      {"CR in value", "a", "k", "1\r2"},
+      {"NUL in value", "a", "k", "1\0002"s},
+      {"LF in section", "a\nb", "k", "v"},
+      {"CR in section", "a\r", "k", "v"},
+      {"NUL in section", "a\0"s, "k", "v"},
+      {"']' in section", "a]b", "k", "v"},
+      {"LF in key", "a", "k\nj", "v"},
+      {"CR in key", "a", "\rk", "v"},
+      {"NUL in key", "a", "k\0"s, "v"},
+      {"'=' in key", "a", "k=j", "v"},
+      {"empty key", "a", "", "v"},
+      {"blank key", "a", " \t ", "v"},
+      {"key starting with '['", "a", " [k", "v"},
+      {"key starting with ';'", "a", ";k", "v"},
+  };
+  const std::string original = "[a]\r\nk=1\r\n";
+  Put(Path(), original);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(WriteProfileString(Path(), c.section, c.key, c.value));
+    EXPECT_FALSE(WriteProfileString(Path("new.ini"), c.section, c.key, c.value));
+    EXPECT_EQ(Get(Path()), original);
+    EXPECT_EQ(Names(), std::set<std::string>{"settings.ini"});
+  }
+}
+
+TEST_F(IniStoreTest, FailedWritesLeaveTheFileAsItWas) {
+  // No parent folder: the temporary file cannot be made.
+  EXPECT_FALSE(WriteProfileString(Path("no/such/folder.ini"), "a", "k", "v"));
+  // A folder where the file should be: it cannot be read, nor replaced by a file.
+  fs::create_directory(Path("folder.ini"));
+  EXPECT_FALSE(WriteProfileString(Path("folder.ini"), "a", "k", "v"));
+  EXPECT_TRUE(fs::is_directory(Path("folder.ini")));
+  EXPECT_TRUE(fs::is_empty(Path("folder.ini")));
+  // A link to nowhere is not silently turned into a file.
+  fs::create_symlink(Path("nowhere.ini"), Path("dangling.ini"));
+  EXPECT_FALSE(WriteProfileString(Path("dangling.ini"), "a", "k", "v"));
+  EXPECT_TRUE(fs::is_symlink(Path("dangling.ini")));
+  EXPECT_EQ(Names(), (std::set<std::string>{"dangling.ini", "folder.ini"}));
+}
+
+// A disk that fills up half way through the temporary file, staged with a file size limit so
+// that it works as root too: the temporary file goes and the original stays.
+TEST_F(IniStoreTest, FullDiskLeavesTheFileAsItWas) {
+  const std::string original = "[a]\nk=1\n" + std::string(500, ';') + "\n";
+  Put(Path(), original);
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto saved_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = saved;
+  limit.rlim_cur = 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const bool written = WriteProfileString(Path(), "a", "k", std::string(2000, 'v'));
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, saved_handler);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(Get(Path()), original);
+  EXPECT_EQ(Names(), std::set<std::string>{"settings.ini"});
+}
+
+// Permission failures; root reads and writes through any permission bits, so they cannot be
+// staged there.
+TEST_F(IniStoreTest, FailedWritesWithoutPermission) {
+  if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  const std::string original = "[a]\nk=1\n";
+  Put(Path(), original);
+
+  // An unreadable file would lose its content if rewritten from nothing.
+  ASSERT_EQ(chmod(Path().c_str(), 0), 0);
+  EXPECT_FALSE(WriteProfileString(Path(), "a", "k", "2"));
+  EXPECT_EQ(ReadProfileString(Path(), "a", "k", "<fallback>"), "<fallback>");
+  ASSERT_EQ(chmod(Path().c_str(), 0644), 0);
+  EXPECT_EQ(Get(Path()), original);
+
+  // A read-only folder takes no temporary file.
+  ASSERT_EQ(chmod(folder_.c_str(), 0555), 0);
+  EXPECT_FALSE(WriteProfileString(Path(), "a", "k", "2"));
+  ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);
+  EXPECT_EQ(Get(Path()), original);
+  EXPECT_EQ(Names(), std::set<std::string>{"settings.ini"});
+}
+
+TEST_F(IniStoreTest, WritesKeepPermissionsAndLinks) {
+  Put(Path(), "[a]\nk=1\n");
+  ASSERT_EQ(chmod(Path().c_str(), 0640), 0);
+  ASSERT_TRUE(WriteProfileString(Path(), "a", "k", "2"));
+  struct stat info;
+  ASSERT_EQ(stat(Path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  ASSERT_TRUE(WriteProfileString(Path("new.ini"), "a", "k", "1"));
+  ASSERT_EQ(stat(Path("new.ini").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+
+  // A relative link, as a user would make one, is written through and stays a link.
+  fs::create_symlink("settings.ini", Path("link.ini"));
+  ASSERT_TRUE(WriteProfileString(Path("link.ini"), "a", "k", "3"));
+  EXPECT_TRUE(fs::is_symlink(Path("link.ini")));
+  EXPECT_EQ(Get(Path()), "[a]\nk=3\n");
+  EXPECT_EQ(ReadProfileString(Path("link.ini"), "a", "k", ""), "3");
+  EXPECT_EQ(Names(), (std::set<std::string>{"link.ini", "new.ini", "settings.ini"}));
+}
+
+// A write is one read-modify-write of the whole file: concurrent writers must not lose each
+// other's keys, and a reader must never see a half-written file.
+TEST_F(IniStoreTest, ConcurrentWritesAndReads) {
+  ASSERT_TRUE(WriteProfileString(Path(), "shared", "flag", "aaa"));
+  std::atomic<bool> done = false;
+  std::atomic<int> bad_reads = 0;
+  std::thread reader([&] {
+    while (!done) {
+      const std::string value = ReadProfileString(Path(), "shared", "flag", "<fallback>");
+      if (value != "aaa" && value != "bbb") ++bad_reads;
+    }
+  });
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t) {
+    writers.emplace_back([&, t] {
+      for (int i = 0; i < 10; ++i) {
+        const std::string key = "t" + std::to_string(t) + "k" + std::to_string(i);
+        EXPECT_TRUE(WriteProfileString(Path(), "keys", key, std::to_string(i)));
+        EXPECT_TRUE(WriteProfileString(Path(), "shared", "flag", i % 2 ? "aaa" : "bbb"));
+      }
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  done = true;
+  reader.join();
+  EXPECT_EQ(bad_reads, 0);
+  for (int t = 0; t < 4; ++t) {
+    for (int i = 0; i < 10; ++i) {
+      EXPECT_EQ(
+          ReadProfileInt(Path(), "keys", "t" + std::to_string(t) + "k" + std::to_string(i), -1), i);
+    }
+  }
+  EXPECT_EQ(Names(), std::set<std::string>{"settings.ini"});
+}
+
+TEST_F(IniStoreTest, HostileFilesOnlyYieldDefaults) {
+  const std::string ten_mb(10 << 20, 'x');
+  const ReadCase cases[] = {
+      {"binary junk before the section", "\xFF\xFE\x00\x01\x80\xC3(\n[a]\nk=v\n"s, "a", "k", "v"},
+      {"NUL ends the value", "[a]\nk=v\0w\n"s, "a", "k", "v"},
+      {"NUL inside a name", "[a\0]\nk=v\n"s, "a", "k", "<fallback>"},
+      {"invalid UTF-8 passes through", "[a]\nk=\xFF\xC3(\xE2\x82\n", "a", "k", "\xFF\xC3(\xE2\x82"},
+      {"10 MB single line", ten_mb, "a", "k", "<fallback>"},
+      {"10 MB line before the section", ten_mb + "\n[a]\nk=v", "a", "k", "v"},
+      {"10 MB value", "[a]\nk=" + ten_mb, "a", "k", std::string(259, 'x')},
+      {"only line breaks", std::string(100000, '\r') + std::string(100000, '\n'), "a", "k",
+       "<fallback>"},
+      {"no section at all", "k=v\nj=w\n", "a", "k", "<fallback>"},
+      {"stray brackets and equals", "[\n]\n=\n[a]\n=\n==\n[\n", "a", "k", "<fallback>"},
+      {"duplicate keys", "[a]\nk=first\nk=second\nK=third\n", "a", "k", "first"},
+      {"BOM twice", "\xEF\xBB\xBF\xEF\xBB\xBF[a]\nk=v\n", "a", "k", "<fallback>"},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(Path(), c.file);
+    EXPECT_EQ(ReadProfileString(Path(), c.section, c.key, "<fallback>"), c.expected);
+    EXPECT_EQ(ReadProfileInt(Path(), c.section, c.key, 5), c.expected == "<fallback>" ? 5 : 0);
+  }
+
+  // Paths that are not files: none may hang, crash or be written. (A device is only read: were
+  // the write to go wrong as root, it would replace the machine's /dev/zero.)
+  ASSERT_EQ(mkfifo(Path("fifo.ini").c_str(), 0644), 0);
+  fs::create_directory(Path("folder.ini"));
+  for (const std::string& path : {Path("fifo.ini"), Path("folder.ini"), "/dev/zero"s, ""s}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(ReadProfileString(path, "a", "k", "<fallback>"), "<fallback>");
+    EXPECT_EQ(ReadProfileInt(path, "a", "k", 5), 5);
+    if (!path.starts_with("/dev/")) {
+      EXPECT_FALSE(WriteProfileString(path, "a", "k", "v"));
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(Path("fifo.ini")));
+  EXPECT_EQ(Names(), (std::set<std::string>{"fifo.ini", "folder.ini", "settings.ini"}));
+}
+
+}  // namespace
+}  // namespace platform

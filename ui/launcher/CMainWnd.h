@@ -1,0 +1,48 @@
+// The launcher: the program's main window and the hub of its shared state.
+#pragma once
+
+#include <cairo.h>
+
+#include "app/CIniSettings.h"
+#include "app/HostSettings.h"
+#include "platform/Wnd.h"
+#include "ui/launcher/LauncherState.h"
+
+// Private messages the launcher handles.
+inline constexpr UINT kMsgTrayNotify = WM_USER + 100;      // 1124
+inline constexpr UINT kMsgLeaveGame = WM_USER + 102;       // 1126
+inline constexpr UINT kMsgOpenGame = WM_USER + 103;        // 1127
+inline constexpr UINT kMsgServiceParam = WM_USER + 204;    // 1228
+inline constexpr UINT_PTR kNetworkCheckTimer = 1103;
+inline constexpr UINT kNetworkCheckFirstMs = 300000;
+inline constexpr UINT kNetworkCheckRetryMs = 120000;
+
+class CMainWnd : public CWnd, public LauncherState {
+ public:
+  // Mode 0 builds only the object; any other mode creates the window at once (hidden). Mode 1 is
+  // the hidden start.
+  explicit CMainWnd(int mode);
+  ~CMainWnd() override;
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+
+  int width = 1194;
+  int height = 725;
+  const CIniSettings& Settings() const { return ini_; }
+  const HostSettings& Hosts() const { return hosts_; }
+
+ private:
+  int OnCreate();
+  void OnClose();
+  void OnTimer(UINT_PTR id);
+  void PaintLayered();
+  bool ConfirmExit();
+
+  int mode_;
+  CIniSettings ini_;
+  HostSettings hosts_;
+};
+
+// The launcher of this process, or nullptr before it is created.
+CMainWnd* TheLauncher();
