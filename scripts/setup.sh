@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the program needs to build, run and be tested, skipping those
+# already installed. Uses sudo when not run as root.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config clang-format
+  libgtk-3-dev libcairo2-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # running the program and its end-to-end tests without a desktop
+  xvfb openbox xdotool wmctrl x11-utils imagemagick dbus-daemon dbus-x11
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "setup: installing ${missing[*]}"
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Sets up this machine and runs every test: the format check, the unit tests, the end-to-end
+# tests under Xvfb, and the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer
+# and under ThreadSanitizer (both without the GTK backend, which also proves the system builds
+# without it).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+echo "== format check"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+
+jobs=$(nproc)
+echo "== build"
+scripts/build.sh build -DMRVQ_WERROR=ON
+echo "== unit and end-to-end tests"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
+scripts/build.sh build-asan -DMRVQ_WERROR=ON -DMRVQ_GTK=OFF -DMRVQ_BENCH=OFF \
+  -DMRVQ_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug
+ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+echo "== unit tests under ThreadSanitizer"
+scripts/build.sh build-tsan -DMRVQ_WERROR=ON -DMRVQ_GTK=OFF -DMRVQ_BENCH=OFF \
+  -DMRVQ_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug
+ctest --test-dir build-tsan --output-on-failure -j"$jobs"

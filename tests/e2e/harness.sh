@@ -1,0 +1,128 @@
+# End-to-end harness, sourced by the test scripts: a private X server (Xvfb, 1920 x 1080), a
+# small window manager (openbox) and a private D-Bus session, a temporary home for the program,
+# helpers to find windows, read their geometry, take screenshots and close them. Everything it
+# starts is stopped when the script exits.
+#
+# A test script does:
+#   source "$(dirname "$0")/harness.sh" "$@"   # $1 is the program to test
+#   e2e_start
+#   ...
+set -euo pipefail
+
+# Run the whole script inside its own D-Bus session.
+if [[ -z "${E2E_IN_DBUS:-}" ]]; then
+  E2E_IN_DBUS=1 exec dbus-run-session -- bash "$0" "$@"
+fi
+
+E2E_PROGRAM=$(readlink -f "$1")
+E2E_NAME=$(basename "$0" .sh)
+E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/mrvq-e2e.XXXXXX")
+E2E_ARTIFACTS=${E2E_ARTIFACTS:-$(dirname "$E2E_PROGRAM")/e2e-artifacts}
+mkdir -p "$E2E_ARTIFACTS"
+E2E_PIDS=()
+
+e2e_log() { printf '[%s] %s\n' "$E2E_NAME" "$*" >&2; }
+e2e_fail() {
+  e2e_log "FAIL: $*"
+  e2e_screenshot "failure" || true
+  exit 1
+}
+
+e2e_cleanup() {
+  local pid
+  for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+    pid=${E2E_PIDS[i]}
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${E2E_PIDS[@]}"; do
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+  done
+  rm -rf "$E2E_TMP"
+}
+trap e2e_cleanup EXIT
+
+# Starts Xvfb on a free display, then openbox, and waits for both.
+e2e_start() {
+  local fdfile="$E2E_TMP/display"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fdfile" >"$E2E_TMP/xvfb.log" 2>&1 &
+  E2E_PIDS+=($!)
+  for _ in $(seq 100); do [[ -s "$fdfile" ]] && break; sleep 0.05; done
+  [[ -s "$fdfile" ]] || e2e_fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
+  export DISPLAY=":$(head -n1 "$fdfile")"
+  openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+  E2E_PIDS+=($!)
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+  done
+  e2e_log "display $DISPLAY"
+
+  # The program's own folder and a fresh home for it.
+  E2E_APP_DIR="$E2E_TMP/app"
+  mkdir -p "$E2E_APP_DIR" "$E2E_TMP/home"
+  cp "$E2E_PROGRAM" "$E2E_APP_DIR/"
+  export HOME="$E2E_TMP/home"
+  unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR
+}
+
+# Starts the program copy with the given arguments; sets E2E_APP_PID.
+e2e_run_app() {
+  (cd "$E2E_APP_DIR" && exec "./$(basename "$E2E_PROGRAM")" "$@") >"$E2E_TMP/app.log" 2>&1 &
+  E2E_APP_PID=$!
+  E2E_PIDS+=("$E2E_APP_PID")
+}
+
+# Prints the id of the first visible window whose title is exactly $1, waiting up to $2 s.
+e2e_wait_window() {
+  local title=$1 timeout=${2:-20} id
+  for _ in $(seq $((timeout * 10))); do
+    for id in $(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null); do
+      echo "$id"
+      return 0
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# True when a visible window with title $1 exists now.
+e2e_has_window() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+
+# Prints "x y width height" of window $1 in screen coordinates.
+e2e_geometry() {
+  xwininfo -id "$1" | awk '
+    /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+}
+
+# Saves a screenshot of the whole screen as $E2E_ARTIFACTS/<test>-<name>.png.
+e2e_screenshot() {
+  local file="$E2E_ARTIFACTS/$E2E_NAME-$1.png"
+  import -window root "$file" 2>/dev/null && e2e_log "screenshot $file"
+}
+
+# Asks window $1 to close, as the window manager's close button does.
+e2e_close() { wmctrl -i -c "$1"; }
+
+# Waits up to $2 s for the program (a child of this shell) to end and sets E2E_EXIT to its exit
+# code; not in a subshell, since only this shell can collect it.
+e2e_wait_exit() {
+  local pid=$1 timeout=${2:-20}
+  for _ in $(seq $((timeout * 10))); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      E2E_EXIT=0
+      wait "$pid" || E2E_EXIT=$?
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Reads key $2 of section [mrvq] of the ini file $1.
+e2e_ini() { awk -F= -v key="$2" '$1 == key {print substr($0, length(key) + 2); exit}' "$1"; }
+
+e2e_expect_eq() {
+  [[ "$2" == "$3" ]] || e2e_fail "$1: expected '$3', got '$2'"
+}

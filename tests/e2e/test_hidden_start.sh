@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Started with "-hh" the launcher is created but maps no window; its first-start keys are still
+# written.
+source "$(dirname "$0")/harness.sh" "$@"
+e2e_start
+
+ini="$E2E_APP_DIR/static.ini"
+e2e_run_app -hh
+for _ in $(seq 100); do [[ -s "$ini" ]] && break; sleep 0.1; done
+[[ -s "$ini" ]] || e2e_fail "no settings written: $(cat "$E2E_TMP/app.log")"
+sleep 2
+kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "the program ended: $(cat "$E2E_TMP/app.log")"
+if e2e_has_window FerrinAurvane; then e2e_fail "a window was mapped"; fi
+e2e_expect_eq "start" "$(e2e_ini "$ini" start)" "1"
+e2e_screenshot hidden
+e2e_log "ok"
