@@ -10,12 +10,12 @@
 
 // The user's settings as the launcher holds them between loading at creation and saving at exit.
 struct LauncherSettings {
-  int hotKey = -1;          // bits 0-15 virtual key, bits 16-23 HOTKEYF_* flags; -1: none
-  std::string hotKeyName;   // the boss key's display name
-  int closeType = -1;       // 1 hide to tray, 2 exit, 0 never chosen (exit); -1 no file known
-  int autoStart = -1;       // 0 or 1; -1 no file known
-  std::string accessUid;    // user identifier for the access page
-  std::string accessSuid;   // second identifier for the access page
+  int hotKey = -1;         // bits 0-15 virtual key, bits 16-23 HOTKEYF_* flags; -1: none
+  std::string hotKeyName;  // the boss key's display name
+  int closeType = -1;      // 1 hide to tray, 2 exit, 0 never chosen (exit); -1 no file known
+  int autoStart = -1;      // 0 or 1; -1 no file known
+  std::string accessUid;   // user identifier for the access page
+  std::string accessSuid;  // second identifier for the access page
 };
 
 // The boss key's hot-key id.

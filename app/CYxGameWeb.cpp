@@ -12,7 +12,9 @@
 
 namespace {
 
-void ExitAtOnce(int signal) { ::_exit(128 + signal); }
+void ExitAtOnce(int signal) {
+  ::_exit(128 + signal);
+}
 
 }  // namespace
 
@@ -56,7 +58,9 @@ BOOL CYxGameWeb::InitInstance(std::string_view commandText) {
   return TRUE;
 }
 
-int CYxGameWeb::Run() { return platform::RunMessageLoop(); }
+int CYxGameWeb::Run() {
+  return platform::RunMessageLoop();
+}
 
 int CYxGameWeb::ExitInstance() {
   SetMainWindow(nullptr);

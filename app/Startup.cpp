@@ -13,9 +13,8 @@ size_t WhiteSpaceAt(std::string_view s) {
   if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
   auto is = [&](std::string_view seq) { return s.substr(0, seq.size()) == seq; };
   if (is("\xC2\xA0") || is("\xC2\x85")) return 2;
-  static const char* const kThreeByte[] = {
-      "\xE1\x9A\x80", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
-      "\xE3\x80\x80"};
+  static const char* const kThreeByte[] = {"\xE1\x9A\x80", "\xE2\x80\xA8", "\xE2\x80\xA9",
+                                           "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
   for (const char* seq : kThreeByte) {
     if (is(seq)) return 3;
   }
@@ -46,7 +45,8 @@ std::string TrimWhiteSpace(std::string_view text) {
 
 int64_t DelayMinutes(std::string_view argument) {
   size_t i = 0;
-  while (i < argument.size() && (argument[i] == ' ' || (argument[i] >= 0x09 && argument[i] <= 0x0D))) {
+  while (i < argument.size() &&
+         (argument[i] == ' ' || (argument[i] >= 0x09 && argument[i] <= 0x0D))) {
     ++i;
   }
   bool negative = false;

@@ -11,8 +11,8 @@ inline constexpr int kStartHidden = 1;
 inline constexpr int kStartNormal = -1;
 
 struct StartupPlan {
-  std::string token;         // the effective command token
-  int64_t delayMs = 0;       // waited before anything else happens
+  std::string token;    // the effective command token
+  int64_t delayMs = 0;  // waited before anything else happens
   bool runInstallCheck = true;
   int startMode = kStartNormal;  // used when the installation check lets the launcher start
 };

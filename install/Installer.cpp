@@ -3,4 +3,6 @@
 #include "app/CYxGameWeb.h"
 
 // Until self-installation lands, every copy runs where it lies.
-BOOL CheckAndInstall(CYxGameWeb&) { return TRUE; }
+BOOL CheckAndInstall(CYxGameWeb&) {
+  return TRUE;
+}

@@ -309,8 +309,8 @@ void GtkWindowImpl::PushLayered(cairo_surface_t* image) {
 }
 
 void GtkWindowImpl::SetIcon(std::span<const unsigned char> png) {
-  GInputStream* in = g_memory_input_stream_new_from_data(png.data(),
-                                                         static_cast<gssize>(png.size()), nullptr);
+  GInputStream* in =
+      g_memory_input_stream_new_from_data(png.data(), static_cast<gssize>(png.size()), nullptr);
   GdkPixbuf* pixbuf = gdk_pixbuf_new_from_stream(in, nullptr, nullptr);
   g_object_unref(in);
   if (pixbuf == nullptr) return;
@@ -376,15 +376,32 @@ void GtkWindowImpl::BeginMoveDrag() {
 void GtkWindowImpl::BeginResizeDrag(int hit) {
   GdkWindowEdge edge;
   switch (hit) {
-    case HTLEFT: edge = GDK_WINDOW_EDGE_WEST; break;
-    case HTRIGHT: edge = GDK_WINDOW_EDGE_EAST; break;
-    case HTTOP: edge = GDK_WINDOW_EDGE_NORTH; break;
-    case HTBOTTOM: edge = GDK_WINDOW_EDGE_SOUTH; break;
-    case HTTOPLEFT: edge = GDK_WINDOW_EDGE_NORTH_WEST; break;
-    case HTTOPRIGHT: edge = GDK_WINDOW_EDGE_NORTH_EAST; break;
-    case HTBOTTOMLEFT: edge = GDK_WINDOW_EDGE_SOUTH_WEST; break;
-    case HTBOTTOMRIGHT: edge = GDK_WINDOW_EDGE_SOUTH_EAST; break;
-    default: return;
+    case HTLEFT:
+      edge = GDK_WINDOW_EDGE_WEST;
+      break;
+    case HTRIGHT:
+      edge = GDK_WINDOW_EDGE_EAST;
+      break;
+    case HTTOP:
+      edge = GDK_WINDOW_EDGE_NORTH;
+      break;
+    case HTBOTTOM:
+      edge = GDK_WINDOW_EDGE_SOUTH;
+      break;
+    case HTTOPLEFT:
+      edge = GDK_WINDOW_EDGE_NORTH_WEST;
+      break;
+    case HTTOPRIGHT:
+      edge = GDK_WINDOW_EDGE_NORTH_EAST;
+      break;
+    case HTBOTTOMLEFT:
+      edge = GDK_WINDOW_EDGE_SOUTH_WEST;
+      break;
+    case HTBOTTOMRIGHT:
+      edge = GDK_WINDOW_EDGE_SOUTH_EAST;
+      break;
+    default:
+      return;
   }
   int button, x, y;
   guint32 time;
@@ -437,8 +454,7 @@ gboolean GtkWindowImpl::OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
   const bool press = e->type == GDK_KEY_PRESS;
   // Alt combinations and F10 are system keys.
   const bool sys = alt || vk == VK_F10;
-  const UINT message =
-      press ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+  const UINT message = press ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
   LPARAM lp = 1 | (static_cast<LPARAM>(e->hardware_keycode & 0xFF) << 16);
   if (alt) lp |= LPARAM{1} << 29;
   return dispatch::Input({self->hwnd_, message, vk, lp}) ? TRUE : FALSE;
@@ -483,11 +499,20 @@ gboolean GtkWindowImpl::OnLeave(GtkWidget*, GdkEventCrossing* e, gpointer data) 
 int GtkBackendImpl::MessageBox(const MessageBoxRequest& request) {
   GtkMessageType type = GTK_MESSAGE_OTHER;
   switch (request.type & MB_ICONMASK) {
-    case MB_ICONERROR: type = GTK_MESSAGE_ERROR; break;
-    case MB_ICONQUESTION: type = GTK_MESSAGE_QUESTION; break;
-    case MB_ICONWARNING: type = GTK_MESSAGE_WARNING; break;
-    case MB_ICONINFORMATION: type = GTK_MESSAGE_INFO; break;
-    default: break;
+    case MB_ICONERROR:
+      type = GTK_MESSAGE_ERROR;
+      break;
+    case MB_ICONQUESTION:
+      type = GTK_MESSAGE_QUESTION;
+      break;
+    case MB_ICONWARNING:
+      type = GTK_MESSAGE_WARNING;
+      break;
+    case MB_ICONINFORMATION:
+      type = GTK_MESSAGE_INFO;
+      break;
+    default:
+      break;
   }
   GtkWidget* dialog = gtk_message_dialog_new(Find(request.owner), GTK_DIALOG_MODAL, type,
                                              GTK_BUTTONS_NONE, "%s", request.text.c_str());

@@ -149,11 +149,21 @@ TEST_F(CIniSettingsTest, MarkAccountRegisteredCreatesTheDataFolder) {
 
 TEST(HostSettingsTest, AcceptsHostsAndPortsOnly) {
   const std::pair<const char*, bool> cases[] = {
-      {"example.com", true},        {"127.0.0.1:18650", true},  {"[::1]:8080", true},
-      {"[::1]", true},              {"game-site.example", true}, {"", false},
-      {"a.com:0", false},           {"a.com:65536", false},     {"a.com/x", false},
-      {"evil.com@a.com", false},    {"a.com:80x", false},       {".a.com", false},
-      {"a..com", false},            {"[::1", false},            {"a b", false},
+      {"example.com", true},
+      {"127.0.0.1:18650", true},
+      {"[::1]:8080", true},
+      {"[::1]", true},
+      {"game-site.example", true},
+      {"", false},
+      {"a.com:0", false},
+      {"a.com:65536", false},
+      {"a.com/x", false},
+      {"evil.com@a.com", false},
+      {"a.com:80x", false},
+      {".a.com", false},
+      {"a..com", false},
+      {"[::1", false},
+      {"a b", false},
   };
   for (auto [host, valid] : cases) EXPECT_EQ(IsValidHost(host), valid) << host;
   EXPECT_TRUE(IsValidServiceSite("10000001"));
@@ -162,8 +172,9 @@ TEST(HostSettingsTest, AcceptsHostsAndPortsOnly) {
 }
 
 TEST_F(CIniSettingsTest, HostKeysOverrideTheBuildDefaults) {
-  WriteFile(IniPath(), "[mrvq]\nPortalHost=portal.example:8443\nPayHost=bad/host\n"
-                       "ServiceSite=12345678\n");
+  WriteFile(IniPath(),
+            "[mrvq]\nPortalHost=portal.example:8443\nPayHost=bad/host\n"
+            "ServiceSite=12345678\n");
   const HostSettings h = LoadHostSettings(Store());
   EXPECT_EQ(h.portalHost, "portal.example:8443");
   EXPECT_EQ(h.payHost, DefaultHostSettings().payHost);

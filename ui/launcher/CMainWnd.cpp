@@ -8,12 +8,14 @@ namespace {
 
 CMainWnd* gLauncher = nullptr;
 
-constexpr DWORD kLauncherStyle = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU |
-                                 WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+constexpr DWORD kLauncherStyle =
+    WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 
 }  // namespace
 
-CMainWnd* TheLauncher() { return gLauncher; }
+CMainWnd* TheLauncher() {
+  return gLauncher;
+}
 
 CMainWnd::CMainWnd(int mode) : mode_(mode) {
   if (mode == 0) return;
@@ -67,8 +69,7 @@ void CMainWnd::PaintLayered() {
   cairo_set_source_rgb(cr, 0.11, 0.09, 0.16);
   cairo_paint(cr);
   cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_rectangle(cr, browserArea.left, browserArea.top, browserArea.Width(),
-                  browserArea.Height());
+  cairo_rectangle(cr, browserArea.left, browserArea.top, browserArea.Width(), browserArea.Height());
   cairo_fill(cr);
   cairo_destroy(cr);
   UpdateLayeredWindow(image);

@@ -9,10 +9,10 @@
 #include "ui/launcher/LauncherState.h"
 
 // Private messages the launcher handles.
-inline constexpr UINT kMsgTrayNotify = WM_USER + 100;      // 1124
-inline constexpr UINT kMsgLeaveGame = WM_USER + 102;       // 1126
-inline constexpr UINT kMsgOpenGame = WM_USER + 103;        // 1127
-inline constexpr UINT kMsgServiceParam = WM_USER + 204;    // 1228
+inline constexpr UINT kMsgTrayNotify = WM_USER + 100;    // 1124
+inline constexpr UINT kMsgLeaveGame = WM_USER + 102;     // 1126
+inline constexpr UINT kMsgOpenGame = WM_USER + 103;      // 1127
+inline constexpr UINT kMsgServiceParam = WM_USER + 204;  // 1228
 inline constexpr UINT_PTR kNetworkCheckTimer = 1103;
 inline constexpr UINT kNetworkCheckFirstMs = 300000;
 inline constexpr UINT kNetworkCheckRetryMs = 120000;
