@@ -1,12 +1,24 @@
 # Links resources into an executable and registers them, by type and numeric id, with the
 # platform's resource table before main runs.
 #
-#   mrvq_add_resources(<target> <list-file>)
+#   mrvq_add_resources(<target> <list-file> [DEPENDS <targets>...])
 #
 # The list file holds one resource a line, "TYPE ID path", the path relative to the list file;
-# blank lines and lines starting with "#" are skipped. The bytes are pulled in with the
+# blank lines and lines starting with "#" are skipped. A path that starts with "$BUILD/" names a
+# file the build makes, relative to the top build folder; list the targets that make such files
+# after DEPENDS. The bytes are pulled in with the
 # assembler's .incbin, so large files cost no compile time.
+# A subsystem whose resources the product carries registers its list (and the targets that make
+# its files) from its own CMakeLists:
+#   mrvq_product_resources(<list-file> [DEPENDS <targets>...])
+function(mrvq_product_resources listfile)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "DEPENDS")
+  set_property(GLOBAL APPEND PROPERTY MRVQ_RESOURCE_LISTS ${listfile})
+  set_property(GLOBAL APPEND PROPERTY MRVQ_RESOURCE_MAKERS ${ARG_DEPENDS})
+endfunction()
+
 function(mrvq_add_resources target listfile)
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "" "DEPENDS")
   get_filename_component(listdir ${listfile} DIRECTORY)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${listfile})
   file(STRINGS ${listfile} lines)
@@ -15,6 +27,8 @@ function(mrvq_add_resources target listfile)
   set(regs "")
   set(deps "")
   set(n 0)
+  file(RELATIVE_PATH listrel ${CMAKE_SOURCE_DIR} ${listfile})
+  string(MAKE_C_IDENTIFIER "${listrel}" listid)
   foreach(line IN LISTS lines)
     string(STRIP "${line}" line)
     if(line STREQUAL "" OR line MATCHES "^#")
@@ -27,20 +41,24 @@ function(mrvq_add_resources target listfile)
     set(type ${CMAKE_MATCH_1})
     set(id ${CMAKE_MATCH_2})
     set(path ${CMAKE_MATCH_3})
-    if(NOT IS_ABSOLUTE ${path})
+    set(generated OFF)
+    if(path MATCHES "^\\$BUILD/(.*)$")
+      set(path ${CMAKE_BINARY_DIR}/${CMAKE_MATCH_1})
+      set(generated ON)
+    elseif(NOT IS_ABSOLUTE ${path})
       set(path ${listdir}/${path})
     endif()
-    if(NOT EXISTS ${path})
+    if(NOT generated AND NOT EXISTS ${path})
       message(FATAL_ERROR "${listfile}: missing resource file ${path}")
     endif()
-    set(sym "mrvq_res_${n}")
+    set(sym "mrvq_res_${listid}_${n}")
     string(APPEND asm "  \".global ${sym}\\n\"\n  \".balign 16\\n\"\n  \"${sym}:\\n\"\n  \".incbin \\\"${path}\\\"\\n\"\n  \".global ${sym}_end\\n\"\n  \"${sym}_end:\\n\"\n")
     string(APPEND decls "extern \"C\" const unsigned char ${sym}[];\nextern \"C\" const unsigned char ${sym}_end[];\n")
     string(APPEND regs "    platform::RegisterResource(\"${type}\", ${id}, {${sym}, static_cast<size_t>(${sym}_end - ${sym})});\n")
     list(APPEND deps ${path})
     math(EXPR n "${n} + 1")
   endforeach()
-  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_${listid}.cpp)
   file(CONFIGURE OUTPUT ${out} CONTENT "// Generated from ${listfile}; do not edit.
 #include \"platform/Resources.h\"
 
@@ -56,5 +74,8 @@ ${regs}  }
 }  // namespace
 " @ONLY)
   target_sources(${target} PRIVATE ${out})
+  if(ARG_DEPENDS)
+    add_dependencies(${target} ${ARG_DEPENDS})
+  endif()
   set_source_files_properties(${out} PROPERTIES OBJECT_DEPENDS "${deps}")
 endfunction()

@@ -6,10 +6,14 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build pkg-config clang-format
-  libgtk-3-dev libcairo2-dev
+  libgtk-3-dev libcairo2-dev libpango1.0-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+  libcurl4-openssl-dev libminizip-dev zlib1g-dev libpugixml-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # running the program and its end-to-end tests without a desktop
-  xvfb openbox xdotool wmctrl x11-utils imagemagick dbus-daemon dbus-x11
+  xvfb openbox xdotool wmctrl x11-utils imagemagick dbus-daemon dbus-x11 trayer xcompmgr
+  fonts-wqy-microhei fonts-wqy-zenhei
+  # fuzzing (clang with libFuzzer) and the benchmarks' baselines
+  clang libclang-rt-14-dev zip unzip
 )
 
 missing=()
