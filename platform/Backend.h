@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Browser.h"
 #include "platform/Win.h"
 
 namespace platform {
@@ -77,6 +78,9 @@ class Backend {
 
   virtual std::unique_ptr<NativeWindow> CreateNativeWindow(HWND hwnd,
                                                            const WindowParams& params) = 0;
+  // A browser view in window `parent`; nothing when no view can be made.
+  virtual std::unique_ptr<NativeBrowser> CreateBrowser(HWND parent,
+                                                       const BrowserParams& params) = 0;
 
   // The loop. RunLoop returns after QuitLoop; Wake may be called from any thread and makes the
   // loop look at the message queue and the timers again.

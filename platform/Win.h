@@ -14,8 +14,13 @@ using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 using UINT_PTR = uintptr_t;
 
-inline constexpr BOOL TRUE = 1;
-inline constexpr BOOL FALSE = 0;
+// The same values GLib gives them, so the two can meet in one file.
+#ifndef FALSE
+#define FALSE (0)
+#endif
+#ifndef TRUE
+#define TRUE (!FALSE)
+#endif
 
 // A window handle. Handles are never reused during a process, so a message addressed to a window
 // that is gone can always be recognised and dropped.

@@ -16,6 +16,11 @@ struct WndAccess {
   }
 };
 
+namespace {
+// The window that holds the mouse, if any.
+CWnd* gCapture = nullptr;
+}  // namespace
+
 CWnd::CWnd() = default;
 
 CWnd::~CWnd() {
@@ -58,6 +63,9 @@ bool CWnd::DestroyWindow() {
     if (native_) native_->Show(SW_HIDE);
   }
   SendMessage(WM_DESTROY, 0, 0);
+  // A window that is gone holds no capture; left set, the next SetCapture or ReleaseCapture
+  // would reach a window object that may already be freed.
+  if (gCapture == this) ReleaseCapture();
   // Windows this one owns go with it.
   pc::ForEachOwned(self, [](CWnd* w, void*) { w->DestroyWindow(); }, nullptr);
   pc::Unregister(self);
@@ -242,10 +250,6 @@ UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs) {
 BOOL CWnd::KillTimer(UINT_PTR id) {
   pc::AssertUiThread("CWnd::KillTimer");
   return pc::DisarmTimer(hwnd_, id) ? TRUE : FALSE;
-}
-
-namespace {
-CWnd* gCapture = nullptr;
 }
 
 void CWnd::SetCapture() {

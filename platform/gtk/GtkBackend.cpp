@@ -14,6 +14,7 @@
 #include "platform/FileNames.h"
 #include "platform/Posix.h"
 #include "platform/gtk/GtkKeys.h"
+#include "platform/gtk/GtkWebView.h"
 
 namespace platform::gtk {
 namespace {
@@ -51,6 +52,7 @@ class GtkWindowImpl : public NativeWindow {
   void Activate() override { gtk_window_present(window_); }
 
   GtkWindow* window() const { return window_; }
+  GtkOverlay* overlay() const { return overlay_; }
 
  private:
   static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self);
@@ -66,6 +68,7 @@ class GtkWindowImpl : public NativeWindow {
   GtkBackendImpl* backend_;
   HWND hwnd_;
   GtkWindow* window_;
+  GtkOverlay* overlay_;
   GtkWidget* area_;
   cairo_surface_t* layered_ = nullptr;
   int shapeWidth_ = 0;
@@ -94,10 +97,15 @@ class GtkBackendImpl : public Backend {
     windows_[hwnd] = w.get();
     return w;
   }
+  std::unique_ptr<NativeBrowser> CreateBrowser(HWND parent, const BrowserParams& p) override;
   void Forget(HWND hwnd) { windows_.erase(hwnd); }
   GtkWindow* Find(HWND hwnd) {
     auto it = windows_.find(hwnd);
     return it == windows_.end() ? nullptr : it->second->window();
+  }
+  GtkWindowImpl* FindImpl(HWND hwnd) {
+    auto it = windows_.find(hwnd);
+    return it == windows_.end() ? nullptr : it->second;
   }
 
   int RunLoop() override {
@@ -228,6 +236,9 @@ GtkWindowImpl::GtkWindowImpl(GtkBackendImpl* backend, HWND hwnd, const WindowPar
   gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
 
   GtkWidget* overlay = gtk_overlay_new();
+  overlay_ = GTK_OVERLAY(overlay);
+  // Browser views sit on top of the window's own drawing, each in its rectangle.
+  g_signal_connect(overlay, "get-child-position", G_CALLBACK(PlaceBrowserView), nullptr);
   area_ = gtk_drawing_area_new();
   gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                    GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
@@ -494,6 +505,13 @@ gboolean GtkWindowImpl::OnLeave(GtkWidget*, GdkEventCrossing* e, gpointer data) 
   if (e->mode != GDK_CROSSING_NORMAL) return FALSE;
   dispatch::Input({static_cast<GtkWindowImpl*>(data)->hwnd_, WM_MOUSELEAVE, 0, 0});
   return FALSE;
+}
+
+std::unique_ptr<NativeBrowser> GtkBackendImpl::CreateBrowser(HWND parent,
+                                                             const BrowserParams& p) {
+  GtkWindowImpl* w = FindImpl(parent);
+  if (w == nullptr) return nullptr;
+  return CreateWebView(w->overlay(), parent, p);
 }
 
 int GtkBackendImpl::MessageBox(const MessageBoxRequest& request) {

@@ -38,6 +38,19 @@ struct WindowRecord {
   int layeredPushes = 0;
 };
 
+// A scripted page: what the window asked of its browser view.
+struct BrowserRecord {
+  HWND parent = kNoWindow;
+  BrowserParams params;
+  std::vector<std::string> navigations;  // every Navigate, in order
+  std::string url;                        // the current address
+  int refreshes = 0;
+  int stops = 0;
+  int trims = 0;
+  int focuses = 0;
+  bool visible = true;
+};
+
 struct StartedProgram {
   std::string program;
   std::vector<std::string> args;
@@ -80,6 +93,15 @@ class HeadlessBackend : public Backend {
   // The desktop's close request (the window manager's close).
   void RequestClose(HWND hwnd);
 
+  // Scripted pages: raise an event of the view `controlId` in window `parent` as the engine
+  // would, and answer whether the window cancelled it. Nothing when there is no such view.
+  std::optional<bool> PageEvent(HWND parent, int controlId, BrowserEvent event);
+  // The page calls its script object: `external.<name>(args...)`, from `origin` (by default the
+  // origin of the view's current address).
+  bool PageCall(HWND parent, int controlId, const std::string& name,
+                std::vector<std::string> args, std::string origin = "");
+  const BrowserRecord* Browser(HWND parent, int controlId) const;
+
   // Records.
   const WindowRecord* Window(HWND hwnd) const;
   // The first live window with this title, or kNoWindow.
@@ -106,6 +128,7 @@ class HeadlessBackend : public Backend {
 
   // Backend.
   std::unique_ptr<NativeWindow> CreateNativeWindow(HWND hwnd, const WindowParams& params) override;
+  std::unique_ptr<NativeBrowser> CreateBrowser(HWND parent, const BrowserParams& params) override;
   int RunLoop() override;
   void QuitLoop(int exitCode) override;
   void Wake() override {}
@@ -128,6 +151,8 @@ class HeadlessBackend : public Backend {
 
  private:
   friend class HeadlessWindow;
+  friend class HeadlessBrowser;
+  std::map<std::pair<HWND, int>, BrowserRecord> browsers_;
   void PaintDirty();
 
   std::map<HWND, WindowRecord> windows_;

@@ -1,0 +1,66 @@
+// A browser view inside a window: the page engine's events reach the owning window as
+// WM_BROWSEREVENT messages, sent on the user-interface thread, whose lParam points at a
+// BrowserEvent; events that can be cancelled read the event's `cancel` after the window answered.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Win.h"
+
+namespace platform {
+
+inline constexpr UINT WM_BROWSEREVENT = 0x8000 + 0x101;  // in the application's message range
+
+enum class BrowserEventKind {
+  kTitleChange,       // text: the new title
+  kNewWindow,         // url: the address a pop-up or a target=_blank link wants; cancel it
+  kBeforeNavigate,    // url, mainFrame; cancel it
+  kNavigateComplete,  // url: the main frame committed to it
+  kDocumentComplete,  // url: the main frame's document finished loading
+  kWindowClosing,     // the page called window.close()
+  kScriptCall,        // the page called the script object: op, args (already resolved)
+  kScriptInvoke,      // a scripted page (tests) calls the script object by name: name, args
+  kProcessGone,       // the page's process ended; the view reloads once
+};
+
+struct BrowserEvent {
+  int controlId = 0;
+  BrowserEventKind kind = BrowserEventKind::kTitleChange;
+  std::string url;
+  std::string text;
+  bool mainFrame = true;
+  bool cancel = false;
+  // Script calls.
+  int op = -1;
+  std::string name;
+  std::vector<std::string> args;
+  std::string origin;  // the calling document's origin
+};
+
+struct BrowserParams {
+  int controlId = 0;
+  RECT rect;                 // client coordinates of the parent window
+  bool noScroll = false;     // show the page without scroll bars
+  bool scriptObject = false;  // install window.external for trusted documents
+  // Origins ("scheme://host[:port]") whose documents may use the script object; the origin of
+  // the first address the view navigates to is added to them.
+  std::vector<std::string> trustedOrigins;
+};
+
+class NativeBrowser {
+ public:
+  virtual ~NativeBrowser() = default;
+  virtual void Navigate(const std::string& url) = 0;
+  virtual void Refresh() = 0;
+  virtual void Stop() = 0;
+  virtual void SetRect(const RECT& rect) = 0;
+  virtual void Show(bool visible) = 0;
+  virtual void Focus() = 0;
+  virtual std::string Url() const = 0;
+  // Lets the page release what memory it can (after a document completed).
+  virtual void TrimMemory() = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+#include "platform/Origin.h"
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string OriginOf(std::string_view url) {
+  const size_t sep = url.find("://");
+  if (sep == std::string_view::npos) return "";
+  const std::string scheme = Lower(url.substr(0, sep));
+  if (scheme != "http" && scheme != "https") return "";
+  std::string_view rest = url.substr(sep + 3);
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  // Credentials are not part of the origin.
+  if (const size_t at = rest.rfind('@'); at != std::string_view::npos) rest = rest.substr(at + 1);
+  if (rest.empty()) return "";
+  std::string_view host = rest;
+  std::string_view port;
+  if (rest.front() == '[') {
+    const size_t close = rest.find(']');
+    if (close == std::string_view::npos) return "";
+    host = rest.substr(0, close + 1);
+    const std::string_view after = rest.substr(close + 1);
+    if (!after.empty()) {
+      if (after.front() != ':') return "";
+      port = after.substr(1);
+    }
+  } else if (const size_t colon = rest.rfind(':'); colon != std::string_view::npos) {
+    host = rest.substr(0, colon);
+    port = rest.substr(colon + 1);
+  }
+  if (host.empty()) return "";
+  for (char c : port) {
+    if (c < '0' || c > '9') return "";
+  }
+  while (port.size() > 1 && port.front() == '0') port.remove_prefix(1);
+  if ((scheme == "http" && port == "80") || (scheme == "https" && port == "443")) port = {};
+  std::string origin = scheme + "://" + Lower(host);
+  if (!port.empty()) origin += ":" + std::string(port);
+  return origin;
+}
+
+std::vector<std::string> OriginsOfHost(std::string_view host) {
+  std::vector<std::string> out;
+  if (host.empty()) return out;
+  for (const char* scheme : {"http://", "https://"}) {
+    std::string origin = OriginOf(std::string(scheme) + std::string(host) + "/");
+    if (!origin.empty()) out.push_back(std::move(origin));
+  }
+  return out;
+}
+
+bool IsTrustedOrigin(std::string_view origin, const std::vector<std::string>& trusted) {
+  if (origin.empty()) return false;
+  return std::find(trusted.begin(), trusted.end(), origin) != trusted.end();
+}
+
+}  // namespace platform

@@ -1,0 +1,197 @@
+// The web-process side of the script object: it installs window.external in the documents of
+// trusted origins of pages that have a script object, resolves names and runs calls with the
+// bridge's own dispatch, answers the version queries at once and forwards every owner call to
+// the window that owns the page, in call order.
+//
+// A bare read of API_jihuo, API_success or API_close acts like a call: the read does the work and
+// gives a function that does nothing, so `external.API_success;` and `external.API_success()`
+// both act exactly once. WD_JAPI and OpenGameWindowNew need their arguments and act when called.
+// Arguments are strings; a missing, undefined or null argument is the empty string, any other
+// value its JavaScript string form.
+#include <jsc/jsc.h>
+#include <malloc.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include <array>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Origin.h"
+#include "web/CJSDispatch.h"
+
+namespace {
+
+struct PageSetup {
+  bool scriptObject = false;
+  std::vector<std::string> trusted;
+};
+
+WebKitWebExtension* gExtension = nullptr;
+std::vector<std::string> gTrusted;  // every origin the program trusts, from its start-up data
+std::unordered_map<guint64, PageSetup> gPages;
+
+// One window.external object of one document.
+struct External {
+  guint64 pageId;
+  std::string origin;
+  std::array<JSCValue*, 6> functions{};  // by identifier - 1000
+};
+
+void FreeExternal(gpointer data) {
+  auto* e = static_cast<External*>(data);
+  for (JSCValue* f : e->functions) {
+    if (f != nullptr) g_object_unref(f);
+  }
+  delete e;
+}
+
+void Forward(guint64 pageId, const std::string& origin, const std::vector<JSCall>& calls) {
+  if (calls.empty() || gExtension == nullptr) return;
+  WebKitWebPage* page = webkit_web_extension_get_page(gExtension, pageId);
+  if (page == nullptr) return;
+  for (const JSCall& call : calls) {
+    GVariantBuilder args;
+    g_variant_builder_init(&args, G_VARIANT_TYPE("as"));
+    for (const std::string& a : call.args) g_variant_builder_add(&args, "s", a.c_str());
+    WebKitUserMessage* msg = webkit_user_message_new(
+        "mrvq.call",
+        g_variant_new("(sias)", origin.c_str(), static_cast<gint32>(call.op), &args));
+    webkit_web_page_send_message_to_view(page, msg, nullptr, nullptr, nullptr);
+  }
+}
+
+std::string ArgumentText(JSCValue* v) {
+  if (v == nullptr || jsc_value_is_undefined(v) || jsc_value_is_null(v)) return "";
+  gchar* text = jsc_value_to_string(v);
+  std::string out = text != nullptr ? text : "";
+  g_free(text);
+  return out;
+}
+
+// A function keeps its own copy of where it came from: page script may hold on to it longer
+// than to the object it was read from.
+struct FunctionData {
+  guint64 pageId;
+  std::string origin;
+  int id;
+};
+
+JSCValue* CallFunction(GPtrArray* args, gpointer data) {
+  auto* fd = static_cast<FunctionData*>(data);
+  JSCContext* context = jsc_context_get_current();
+  if (fd->id != kDispOpenGameWindowNew && fd->id != kDispWdJapi) {
+    return jsc_value_new_undefined(context);  // the read already acted
+  }
+  std::vector<std::string> scriptArgs;
+  scriptArgs.reserve(args->len);
+  for (guint i = 0; i < args->len; ++i) {
+    scriptArgs.push_back(ArgumentText(static_cast<JSCValue*>(g_ptr_array_index(args, i))));
+  }
+  std::optional<std::string> result;
+  std::vector<JSCall> calls;
+  CJSDispatch::Plan(fd->id, scriptArgs, &result, &calls);
+  Forward(fd->pageId, fd->origin, calls);
+  if (result) return jsc_value_new_string(context, result->c_str());
+  return jsc_value_new_undefined(context);
+}
+
+JSCValue* FunctionFor(JSCContext* context, External* e, int id) {
+  JSCValue*& slot = e->functions[static_cast<size_t>(id - kDispApiJihuo)];
+  if (slot == nullptr) {
+    slot = jsc_value_new_function_variadic(
+        context, nullptr, G_CALLBACK(CallFunction), new FunctionData{e->pageId, e->origin, id},
+        [](gpointer p) { delete static_cast<FunctionData*>(p); }, JSC_TYPE_VALUE);
+  }
+  return JSC_VALUE(g_object_ref(slot));
+}
+
+JSCValue* GetProperty(JSCClass*, JSCContext* context, gpointer instance, const char* name) {
+  auto* e = static_cast<External*>(instance);
+  const std::optional<int> id = CJSDispatch::IdOfName(name);
+  if (!id || *id == kDispCloseRequest) return nullptr;  // a missing property
+  if (*id == kDispApiJihuo || *id == kDispApiSuccess || *id == kDispApiClose) {
+    std::optional<std::string> unused;
+    std::vector<JSCall> calls;
+    CJSDispatch::Plan(*id, {}, &unused, &calls);
+    Forward(e->pageId, e->origin, calls);
+  }
+  return FunctionFor(context, e, *id);
+}
+
+gboolean HasProperty(JSCClass*, JSCContext*, gpointer, const char* name) {
+  const std::optional<int> id = CJSDispatch::IdOfName(name);
+  return id && *id != kDispCloseRequest ? TRUE : FALSE;
+}
+
+bool Trusted(const PageSetup& setup, const std::string& origin) {
+  return platform::IsTrustedOrigin(origin, setup.trusted) ||
+         platform::IsTrustedOrigin(origin, gTrusted);
+}
+
+void WindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                         gpointer) {
+  const guint64 pageId = webkit_web_page_get_id(page);
+  auto it = gPages.find(pageId);
+  // A page the window has not described yet gets nothing: no script object until it is known.
+  if (it == gPages.end() || !it->second.scriptObject) return;
+  const char* uri = webkit_frame_get_uri(frame);
+  const std::string origin = platform::OriginOf(uri != nullptr ? uri : "");
+  if (!Trusted(it->second, origin)) return;
+
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  static JSCClassVTable vtable = {GetProperty, nullptr, HasProperty, nullptr, nullptr,
+                                  nullptr,     nullptr, nullptr,     nullptr};
+  JSCClass* klass = jsc_context_register_class(context, "External", nullptr, &vtable, FreeExternal);
+  JSCValue* object = jsc_value_new_object(context, new External{pageId, origin, {}}, klass);
+  jsc_context_set_value(context, "external", object);
+  g_object_unref(object);
+  g_object_unref(context);
+}
+
+gboolean PageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  if (g_strcmp0(webkit_user_message_get_name(message), "mrvq.trim") == 0) {
+    ::malloc_trim(0);
+    return TRUE;
+  }
+  if (g_strcmp0(webkit_user_message_get_name(message), "mrvq.page") != 0) return FALSE;
+  GVariant* params = webkit_user_message_get_parameters(message);
+  if (params != nullptr && g_variant_is_of_type(params, G_VARIANT_TYPE("(bas)"))) {
+    gboolean script = FALSE;
+    GVariantIter* origins = nullptr;
+    g_variant_get(params, "(bas)", &script, &origins);
+    PageSetup setup;
+    setup.scriptObject = script == TRUE;
+    const char* o = nullptr;
+    while (g_variant_iter_loop(origins, "&s", &o)) setup.trusted.emplace_back(o);
+    g_variant_iter_free(origins);
+    gPages[webkit_web_page_get_id(page)] = std::move(setup);
+  }
+  webkit_user_message_send_reply(message, webkit_user_message_new("mrvq.page.ok", nullptr));
+  return TRUE;
+}
+
+void PageGone(gpointer pageId, GObject*) { gPages.erase(GPOINTER_TO_SIZE(pageId)); }
+
+void PageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  g_signal_connect(page, "user-message-received", G_CALLBACK(PageMessage), nullptr);
+  g_object_weak_ref(G_OBJECT(page), PageGone, GSIZE_TO_POINTER(webkit_web_page_get_id(page)));
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
+    WebKitWebExtension* extension, const GVariant* data) {
+  gExtension = extension;
+  auto* variant = const_cast<GVariant*>(data);
+  if (variant != nullptr && g_variant_is_of_type(variant, G_VARIANT_TYPE("(as)"))) {
+    GVariantIter* origins = nullptr;
+    g_variant_get(variant, "(as)", &origins);
+    const char* o = nullptr;
+    while (g_variant_iter_loop(origins, "&s", &o)) gTrusted.emplace_back(o);
+    g_variant_iter_free(origins);
+  }
+  g_signal_connect(extension, "page-created", G_CALLBACK(PageCreated), nullptr);
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(WindowObjectCleared), nullptr);
+}

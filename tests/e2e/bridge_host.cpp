@@ -1,0 +1,148 @@
+// A page window for the end-to-end tests of the script bridge: it shows one address in a browser
+// view with a script object and prints, one JSON line each, every owner call and browser event it
+// receives, in order. It ends when the page's title starts with "done" or after 30 seconds.
+//
+//   mrvq_bridge_host URL [--no-script] [--trust HOST]...
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/Origin.h"
+#include "platform/Platform.h"
+#include "platform/Wnd.h"
+#include "platform/gtk/GtkBackend.h"
+#include "web/CJSDispatch.h"
+#include "web/CWebBrowser.h"
+
+namespace {
+
+std::string Json(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof(buf), "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+void Print(const std::string& kind, const std::string& name, std::vector<std::string> args) {
+  std::string line = "{\"" + kind + "\":" + Json(name) + ",\"args\":[";
+  for (size_t i = 0; i < args.size(); ++i) line += (i ? "," : "") + Json(args[i]);
+  std::printf("%s]}\n", line.c_str());
+  std::fflush(stdout);
+}
+
+class HostWindow : public CWnd, public IJSDispatch, public CWebEvents {
+ public:
+  HostWindow(std::string url, bool script, std::vector<std::string> trusted)
+      : url_(std::move(url)), script_(script), trusted_(std::move(trusted)) {}
+
+  // The owner operations.
+  void OnApiJihuo() override { Print("op", "OnApiJihuo", {}); }
+  void OnApiSuccess() override { Print("op", "OnApiSuccess", {}); }
+  void OnCloseRequest() override { Print("op", "OnCloseRequest", {}); }
+  void OnOpenGameWindowNew(std::string a, std::string b, std::string c, int f) override {
+    Print("op", "OnOpenGameWindowNew", {a, b, c, std::to_string(f)});
+  }
+  void OnOpenGame(std::string p) override { Print("op", "OnOpenGame", {p}); }
+  void OnAccountRegisterSuccess(std::string p) override {
+    Print("op", "OnAccountRegisterSuccess", {p});
+  }
+  void OnCloseBindPage(std::string p) override { Print("op", "OnCloseBindPage", {p}); }
+  void OnAccountBindSuccess(std::string p) override { Print("op", "OnAccountBindSuccess", {p}); }
+  void OnOpenBindPage(std::string p) override { Print("op", "OnOpenBindPage", {p}); }
+  void OnShowIM(std::string p) override {
+    Print("op", "OnShowIM", {p.size() > 1000 ? "<" + std::to_string(p.size()) + " bytes>" : p});
+  }
+  void OnApiClose() override { Print("op", "OnApiClose", {}); }
+  void OnDialogBoxTopInfo(std::string p) override { Print("op", "OnDialogBoxTopInfo", {p}); }
+  void OnOpenPay(std::string p) override { Print("op", "OnOpenPay", {p}); }
+  void OnClosedBox() override { Print("op", "OnClosedBox", {}); }
+
+  // Events.
+  void OnTitleChange(const std::string& title) override {
+    Print("event", "TitleChange", {title});
+    if (title.rfind("done", 0) == 0) DestroyWindow();
+  }
+  void OnNewWindow3(const std::string& url, bool* cancel) override {
+    Print("event", "NewWindow3", {url});
+    *cancel = true;
+  }
+  void OnDocumentComplete(const std::string& url) override {
+    Print("event", "DocumentComplete", {url});
+  }
+  void OnWindowClosing() override { Print("event", "WindowClosing", {}); }
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    switch (message) {
+      case WM_CREATE: {
+        auto* site = new CWebCtrlInterFace(false);
+        if (script_) site->SetScriptObject(new CJSDispatch(this));
+        site->AddRef();
+        RECT client;
+        GetClientRect(&client);
+        browser_.Create(this, client, 119, site, trusted_);
+        site->Release();  // the view holds its own reference
+        browser_.Navigate(url_);
+        SetTimer(1, 30000);
+        return 0;
+      }
+      case WM_TIMER:
+        Print("event", "Timeout", {});
+        DestroyWindow();
+        return 0;
+      case WM_DESTROY:
+        browser_.DestroyWindow();
+        return 0;
+      case platform::WM_BROWSEREVENT:
+        if (browser_.OnBrowserEvent(wParam, lParam, this)) return 0;
+        break;
+      default:
+        break;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+
+ private:
+  std::string url_;
+  bool script_;
+  std::vector<std::string> trusted_;
+  CWebBrowser browser_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s URL [--no-script] [--trust HOST]...\n", argv[0]);
+    return 2;
+  }
+  bool script = true;
+  std::vector<std::string> trusted;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--no-script") {
+      script = false;
+    } else if (a == "--trust" && i + 1 < argc) {
+      for (std::string& o : platform::OriginsOfHost(argv[++i])) trusted.push_back(o);
+    }
+  }
+  auto backend = platform::gtk::CreateBackend(nullptr, nullptr);
+  if (!backend) return 1;
+  platform::SetBackend(backend.get());
+  HostWindow window(argv[1], script, trusted);
+  window.CreateEx(0, "bridge-host", WS_POPUP | WS_VISIBLE, RECT{0, 0, 800, 600}, nullptr);
+  SetMainWindow(&window);
+  return platform::RunMessageLoop();
+}

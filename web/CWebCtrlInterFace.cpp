@@ -1,0 +1,23 @@
+#include "web/CWebCtrlInterFace.h"
+
+int CWebCtrlInterFace::Release() {
+  const int left = --refs_;
+  if (left == 0) delete this;
+  return left;
+}
+
+int CWebCtrlInterFace::GetHostInfo(DOCHOSTUIINFO* info) const {
+  if (info == nullptr) return E_INVALIDARG;
+  info->cbSize = 20;
+  info->dwFlags = DOCHOSTUIFLAG_NO3DBORDER | (noScroll_ ? DOCHOSTUIFLAG_SCROLL_NO : 0);
+  info->dwDoubleClick = 0;
+  return S_OK;
+}
+
+int CWebCtrlInterFace::GetExternal(CJSDispatch** out) const {
+  if (out == nullptr) return E_INVALIDARG;
+  *out = script_;
+  if (script_ == nullptr) return E_NOTIMPL;
+  script_->AddRef();
+  return S_OK;
+}
