@@ -34,14 +34,19 @@ struct ProcessEntry {
   std::string exeName;  // base file name of the executable, or "" when it cannot be read
 };
 
+struct MenuItem {
+  UINT id = 0;
+  std::string text;
+};
+
 enum class Cursor { kArrow, kHand, kSizeWE, kSizeNS, kSizeNWSE, kSizeNESW };
 
 struct WindowParams {
   std::string title;
   DWORD style = 0;
   DWORD exStyle = 0;
-  RECT rect;                // screen coordinates
-  HWND owner = kNoWindow;   // the window above it (parent or owner)
+  RECT rect;               // screen coordinates
+  HWND owner = kNoWindow;  // the window above it (parent or owner)
 };
 
 // One native window. The core keeps the window's rectangle, visibility and text; the native
@@ -109,6 +114,18 @@ class Backend {
 
   // Running processes, at most `max` of them; nothing when they cannot be listed.
   virtual std::optional<std::vector<ProcessEntry>> ListProcesses(size_t max) = 0;
+
+  // The notification-area icon. Clicks on it are posted to `hwnd` as `callbackMessage` with
+  // wParam = `id` and lParam = the mouse message (WM_LBUTTONDBLCLK, WM_RBUTTONDOWN, ...). Where
+  // the desktop shows the icon's menu itself, it shows `menu` and posts the chosen item's
+  // WM_COMMAND to `hwnd`.
+  virtual bool AddTrayIcon(HWND hwnd, UINT id, UINT callbackMessage,
+                           std::span<const unsigned char> png, const std::string& tip,
+                           const std::vector<MenuItem>& menu) = 0;
+  virtual bool RemoveTrayIcon(HWND hwnd, UINT id) = 0;
+  // Shows a pop-up menu at a screen point; the chosen item's WM_COMMAND is posted to `owner`.
+  virtual void TrackPopupMenu(HWND owner, const std::vector<MenuItem>& items, POINT at) = 0;
+  virtual POINT CursorPos() = 0;
 
   // Global hot keys: `modifiers` are MOD_* flags, `vk` a virtual-key code.
   virtual bool RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk) = 0;

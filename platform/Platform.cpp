@@ -6,14 +6,22 @@
 
 namespace platform {
 
-int64_t NowMs() { return CurrentBackend().NowMs(); }
-LocalTime LocalNow() { return CurrentBackend().LocalNow(); }
+int64_t NowMs() {
+  return CurrentBackend().NowMs();
+}
+LocalTime LocalNow() {
+  return CurrentBackend().LocalNow();
+}
 void Sleep(int64_t ms) {
   if (ms > 0) CurrentBackend().Sleep(ms);
 }
 
-SIZE PrimaryScreenSize() { return CurrentBackend().PrimaryScreenSize(); }
-RECT WorkArea() { return CurrentBackend().WorkArea(); }
+SIZE PrimaryScreenSize() {
+  return CurrentBackend().PrimaryScreenSize();
+}
+RECT WorkArea() {
+  return CurrentBackend().WorkArea();
+}
 
 int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT type) {
   return CurrentBackend().MessageBox({owner, std::string(text), std::string(caption), type});
@@ -47,15 +55,38 @@ bool StartDetached(const std::string& program, std::string_view parameters,
                                         workingFolder);
 }
 
-bool IsNetworkAlive() { return CurrentBackend().IsNetworkAlive(); }
+bool IsNetworkAlive() {
+  return CurrentBackend().IsNetworkAlive();
+}
+
+bool AddTrayIcon(HWND hwnd, UINT id, UINT callbackMessage, std::span<const unsigned char> png,
+                 const std::string& tip, const std::vector<MenuItem>& menu) {
+  return CurrentBackend().AddTrayIcon(hwnd, id, callbackMessage, png, tip, menu);
+}
+
+bool RemoveTrayIcon(HWND hwnd, UINT id) {
+  return CurrentBackend().RemoveTrayIcon(hwnd, id);
+}
+
+void TrackPopupMenu(HWND owner, const std::vector<MenuItem>& items, POINT at) {
+  CurrentBackend().TrackPopupMenu(owner, items, at);
+}
+
+POINT GetCursorPos() {
+  return CurrentBackend().CursorPos();
+}
 
 bool RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk) {
   return CurrentBackend().RegisterHotKey(hwnd, id, modifiers, vk);
 }
 
-bool UnregisterHotKey(HWND hwnd, int id) { return CurrentBackend().UnregisterHotKey(hwnd, id); }
+bool UnregisterHotKey(HWND hwnd, int id) {
+  return CurrentBackend().UnregisterHotKey(hwnd, id);
+}
 
-std::string GetModulePath() { return CurrentBackend().ModulePath(); }
+std::string GetModulePath() {
+  return CurrentBackend().ModulePath();
+}
 
 std::string GetModuleDir() {
   std::string path = GetModulePath();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,12 @@ bool StartDetached(const std::string& program, std::string_view parameters,
                    const std::string& workingFolder);
 
 bool IsNetworkAlive();
+
+bool AddTrayIcon(HWND hwnd, UINT id, UINT callbackMessage, std::span<const unsigned char> png,
+                 const std::string& tip, const std::vector<MenuItem>& menu);
+bool RemoveTrayIcon(HWND hwnd, UINT id);
+void TrackPopupMenu(HWND owner, const std::vector<MenuItem>& items, POINT at);
+POINT GetCursorPos();
 
 bool RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk);
 bool UnregisterHotKey(HWND hwnd, int id);

@@ -14,6 +14,7 @@
 #include "platform/FileNames.h"
 #include "platform/Posix.h"
 #include "platform/gtk/GtkKeys.h"
+#include "platform/gtk/GtkTray.h"
 #include "platform/gtk/GtkWebView.h"
 
 namespace platform::gtk {
@@ -161,6 +162,21 @@ class GtkBackendImpl : public Backend {
   std::optional<std::vector<ProcessEntry>> ListProcesses(size_t max) override {
     return posix::ListProcesses("/proc", max);
   }
+  bool AddTrayIcon(HWND hwnd, UINT id, UINT callbackMessage, std::span<const unsigned char> png,
+                   const std::string& tip, const std::vector<MenuItem>& menu) override {
+    return tray_.Add(hwnd, id, callbackMessage, png, tip, menu);
+  }
+  bool RemoveTrayIcon(HWND hwnd, UINT id) override { return tray_.Remove(hwnd, id); }
+  void TrackPopupMenu(HWND owner, const std::vector<MenuItem>& items, POINT at) override {
+    ShowPopupMenu(owner, items, at);
+  }
+  POINT CursorPos() override {
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+    POINT p{0, 0};
+    if (pointer != nullptr) gdk_device_get_position(pointer, nullptr, &p.x, &p.y);
+    return p;
+  }
   // Global hot keys arrive with the tray and boss-key work; until then none can be registered.
   bool RegisterHotKey(HWND, int, UINT, UINT) override { return false; }
   bool UnregisterHotKey(HWND, int) override { return false; }
@@ -209,6 +225,7 @@ class GtkBackendImpl : public Backend {
   bool wakePending_ = false;
   int exitCode_ = 0;
   std::unordered_map<HWND, GtkWindowImpl*> windows_;
+  Tray tray_;
 };
 
 GtkWindowImpl::GtkWindowImpl(GtkBackendImpl* backend, HWND hwnd, const WindowParams& params)

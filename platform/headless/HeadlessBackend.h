@@ -57,6 +57,21 @@ struct StartedProgram {
   std::string workingFolder;
 };
 
+struct TrayRecord {
+  HWND hwnd;
+  UINT id;
+  UINT callbackMessage;
+  std::string tip;
+  bool hasIcon;
+  std::vector<MenuItem> menu;
+};
+
+struct MenuRecord {
+  HWND owner;
+  std::vector<MenuItem> items;
+  POINT at;
+};
+
 struct HotKeyRecord {
   HWND hwnd;
   int id;
@@ -112,6 +127,12 @@ class HeadlessBackend : public Backend {
   std::vector<StartedProgram> started;
   bool startSucceeds = true;
   std::vector<HotKeyRecord> hotKeys;  // registered now
+  std::vector<TrayRecord> trayIcons;  // shown now
+  std::vector<MenuRecord> menus;      // every pop-up menu shown
+  std::optional<UINT> menuChoice;     // the item the player picks in the next menu, if any
+  POINT cursor{100, 100};
+  // A click on the tray icon: its callback message with `mouseMessage`.
+  bool ClickTray(UINT mouseMessage);
   std::vector<std::pair<UINT, UINT>> refusedHotKeys;  // (modifiers, vk) the desktop refuses
   std::vector<int64_t> uiSleeps;
   std::function<void(HWND)> onModal;  // runs when a modal dialog waits with nothing pending
@@ -144,6 +165,11 @@ class HeadlessBackend : public Backend {
                      const std::string& workingFolder) override;
   bool IsNetworkAlive() override { return networkAlive; }
   std::optional<std::vector<ProcessEntry>> ListProcesses(size_t max) override;
+  bool AddTrayIcon(HWND hwnd, UINT id, UINT callbackMessage, std::span<const unsigned char> png,
+                   const std::string& tip, const std::vector<MenuItem>& menu) override;
+  bool RemoveTrayIcon(HWND hwnd, UINT id) override;
+  void TrackPopupMenu(HWND owner, const std::vector<MenuItem>& items, POINT at) override;
+  POINT CursorPos() override { return cursor; }
   bool RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk) override;
   bool UnregisterHotKey(HWND hwnd, int id) override;
   std::optional<std::string> GetEnv(const char* name) override;

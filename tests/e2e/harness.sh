@@ -126,3 +126,18 @@ e2e_ini() { awk -F= -v key="$2" '$1 == key {print substr($0, length(key) + 2); e
 e2e_expect_eq() {
   [[ "$2" == "$3" ]] || e2e_fail "$1: expected '$3', got '$2'"
 }
+
+# Starts the demo portal (tools/portal) on a free loopback port; sets E2E_PORTAL to its base
+# address (http://127.0.0.1:PORT).
+e2e_start_portal() {
+  local portal="${E2E_PORTAL_PROGRAM:-$(dirname "$E2E_PROGRAM")/tools/portal/portal}"
+  [[ -x "$portal" ]] || e2e_fail "no portal program at $portal"
+  "$portal" --port 0 >"$E2E_TMP/portal.out" 2>"$E2E_TMP/portal.err" &
+  E2E_PIDS+=($!)
+  for _ in $(seq 100); do
+    E2E_PORTAL=$(sed -n 's/^portal listening on \(http:[^ ]*\).*/\1/p' "$E2E_TMP/portal.out")
+    [[ -n "$E2E_PORTAL" ]] && return 0
+    sleep 0.05
+  done
+  e2e_fail "the portal did not start: $(cat "$E2E_TMP/portal.err")"
+}

@@ -1,8 +1,12 @@
 #include "ui/launcher/CMainWnd.h"
 
+#include <algorithm>
+
 #include "app/ProcessUtils.h"
+#include "app/Startup.h"
 #include "platform/Platform.h"
 #include "platform/Resources.h"
+#include "ui/popups/CWebDlg.h"
 
 namespace {
 
@@ -47,19 +51,146 @@ int CMainWnd::OnCreate() {
   ini_.LoadLauncherSettings(*this);
   hosts_ = LoadHostSettings(ini_);
 
-  if (hotKey != -1) {
-    // A key that cannot be registered simply does nothing until it is set again.
-    const UINT flags = static_cast<UINT>(hotKey) >> 16;
-    UINT modifiers = 0;
-    if ((flags & HOTKEYF_SHIFT) != 0) modifiers |= MOD_SHIFT;
-    if ((flags & HOTKEYF_CONTROL) != 0) modifiers |= MOD_CONTROL;
-    if ((flags & HOTKEYF_ALT) != 0) modifiers |= MOD_ALT;
-    platform::RegisterHotKey(GetSafeHwnd(), kBossKeyId, modifiers,
-                             static_cast<UINT>(hotKey) & 0xFFFF);
-  }
+  AddTrayIcon();
+  // A key that cannot be registered simply does nothing until it is set again.
+  if (hotKey != -1) RegisterBossKey();
 
+  if (mode_ != kStartHidden) CreateAccessDialog();
   SetTimer(kNetworkCheckTimer, kNetworkCheckFirstMs);
   return 0;
+}
+
+bool CMainWnd::RegisterBossKey() {
+  // The stored flags are Shift 1, Ctrl 2, Alt 4 and extended 8; the extended flag has no
+  // meaning for a registration and is dropped.
+  const UINT flags = (static_cast<UINT>(hotKey) >> 16) & 0xFF;
+  UINT modifiers = 0;
+  if ((flags & HOTKEYF_SHIFT) != 0) modifiers |= MOD_SHIFT;
+  if ((flags & HOTKEYF_CONTROL) != 0) modifiers |= MOD_CONTROL;
+  if ((flags & HOTKEYF_ALT) != 0) modifiers |= MOD_ALT;
+  return platform::RegisterHotKey(GetSafeHwnd(), kBossKeyId, modifiers,
+                                  static_cast<UINT>(hotKey) & 0xFFFF);
+}
+
+namespace {
+
+// The tray menu, in this order; the first item names F10 whatever the boss key is.
+std::vector<platform::MenuItem> TrayMenu() {
+  return {{kCmdToggle, "隐藏/显示(F10)"},
+          {kCmdClearCache, "清除缓存"},
+          {kCmdSettings, "设置"},
+          {kCmdExit, "退出"}};
+}
+
+}  // namespace
+
+void CMainWnd::AddTrayIcon() {
+  platform::AddTrayIcon(GetSafeHwnd(), kTrayIconId, kMsgTrayNotify,
+                        platform::FindResource("ICON", 5), "FerrinAurvane", TrayMenu());
+}
+
+void CMainWnd::OnTrayNotify(LPARAM mouseMessage) {
+  if (mouseMessage == WM_LBUTTONDBLCLK) {
+    CWnd* current = gameWindow != nullptr ? gameWindow : this;
+    current->ShowWindow(current->IsIconic() ? SW_RESTORE : SW_SHOW);
+    current->SetForegroundWindow();
+  } else if (mouseMessage == WM_RBUTTONDOWN) {
+    const POINT at = platform::GetCursorPos();
+    SetForegroundWindow();
+    platform::TrackPopupMenu(GetSafeHwnd(), TrayMenu(), at);
+  }
+}
+
+void CMainWnd::ToggleVisibility() {
+  CWnd* current = gameWindow != nullptr ? gameWindow : this;
+  if (current->IsWindowVisible()) {
+    current->ShowWindow(SW_HIDE);
+  } else {
+    current->ShowWindow(SW_SHOW);
+    current->SetForegroundWindow();
+  }
+}
+
+void CMainWnd::OnCommand(UINT id) {
+  switch (id) {
+    case kCmdToggle:
+      ToggleVisibility();
+      break;
+    case kCmdExit:
+      exitRequested = 1;
+      SendMessage(WM_CLOSE);
+      break;
+    case kCmdClearCache:  // cache clearing and the settings dialog come with their own windows
+    case kCmdSettings:
+    default:
+      break;
+  }
+}
+
+CWebDlg* CMainWnd::AccessDialog() const {
+  return static_cast<CWebDlg*>(accessDialog);
+}
+
+void CMainWnd::CreateAccessDialog() {
+  accessDialogCreated_ = true;
+  auto* dialog = new CWebDlg(this);
+  if (!dialog->Create()) {
+    // A dialog that failed destroyed itself already; the launcher goes on without a page.
+    if (dialog->GetSafeHwnd() == kNoWindow) return;
+  }
+  accessDialog = dialog;
+  dialog->SetFocus();
+  // Placed over the browser area whenever it is made, so it covers the area from the start.
+  OnMove();
+  dialog->ShowWindow(SW_HIDE);
+}
+
+void CMainWnd::OnShowWindow(bool show) {
+  if (!accessDialogCreated_) CreateAccessDialog();
+  if (accessDialog == nullptr || accessDialog->GetSafeHwnd() == kNoWindow) return;
+  accessDialog->ShowWindow(show && accessPending == 0 ? SW_SHOW : SW_HIDE);
+}
+
+void CMainWnd::OnMove() {
+  if (accessDialog == nullptr || accessDialog->GetSafeHwnd() == kNoWindow) return;
+  RECT frame;
+  GetWindowRect(&frame);
+  accessDialog->MoveWindow(frame.left + browserArea.left, frame.top + browserArea.top,
+                           browserArea.Width(), browserArea.Height(), TRUE);
+}
+
+void CMainWnd::OpenGameWindow() {
+  if (gameWindow == nullptr) {
+    // The game window proper comes with its own window class; until then a plain window stands
+    // in for it, titled like the game.
+    auto* game = new CWnd();
+    const SIZE screen = platform::PrimaryScreenSize();
+    const int w = std::min(1300, screen.cx), h = std::min(820, screen.cy);
+    game->CreateEx(
+        0, "FerrinAurvane--" + serverName, WS_POPUP | WS_THICKFRAME | WS_MAXIMIZEBOX,
+        RECT{(screen.cx - w) / 2, (screen.cy - h) / 2, (screen.cx + w) / 2, (screen.cy + h) / 2},
+        nullptr);
+    gameWindow = game;
+    if (gameMaximized != 0) game->SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE);
+    game->ShowWindow(SW_SHOW);
+  }
+  ShowWindow(SW_HIDE);
+}
+
+void CMainWnd::LeaveGame() {
+  if (gameWindow != nullptr) {
+    gameWindow->SendMessage(WM_CLOSE);
+    delete gameWindow;
+    gameWindow = nullptr;
+  }
+  if (CWebDlg* dialog = AccessDialog()) dialog->Refresh();
+  ShowWindow(SW_SHOW);
+  SetForegroundWindow();
+}
+
+void CMainWnd::HandServiceParam() {
+  // The game window takes its copy of the parameter once it can use it.
+  if (imParam.empty() || gameWindow == nullptr) return;
 }
 
 void CMainWnd::PaintLayered() {
@@ -86,6 +217,11 @@ void CMainWnd::OnClose() {
     ShowWindow(SW_HIDE);
     return;
   }
+  if (CWebDlg* dialog = AccessDialog()) {
+    dialog->OnCancel();
+    accessDialog = nullptr;
+  }
+  platform::RemoveTrayIcon(GetSafeHwnd(), kTrayIconId);
   ini_.SaveLauncherSettings(*this, GetSafeHwnd());
   ShowWindow(SW_HIDE);
   DefWindowProc(WM_CLOSE, 0, 0);
@@ -118,6 +254,30 @@ LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_CLOSE:
       OnClose();
+      return 0;
+    case WM_SHOWWINDOW:
+      OnShowWindow(wParam != 0);
+      break;
+    case WM_MOVE:
+      OnMove();
+      break;
+    case kMsgLeaveGame:
+      LeaveGame();
+      break;
+    case kMsgOpenGame:
+      OpenGameWindow();
+      break;
+    case kMsgServiceParam:
+      HandServiceParam();
+      break;
+    case kMsgTrayNotify:
+      OnTrayNotify(lParam);
+      return 0;
+    case WM_COMMAND:
+      OnCommand(LOWORD(wParam));
+      return 0;
+    case WM_HOTKEY:
+      if (wParam == kBossKeyId) ToggleVisibility();
       return 0;
     default:
       break;

@@ -14,8 +14,16 @@ inline constexpr UINT kMsgLeaveGame = WM_USER + 102;     // 1126
 inline constexpr UINT kMsgOpenGame = WM_USER + 103;      // 1127
 inline constexpr UINT kMsgServiceParam = WM_USER + 204;  // 1228
 inline constexpr UINT_PTR kNetworkCheckTimer = 1103;
+inline constexpr UINT kTrayIconId = 5;
+// Tray menu commands.
+inline constexpr UINT kCmdToggle = 40005;
+inline constexpr UINT kCmdClearCache = 40006;
+inline constexpr UINT kCmdExit = 40007;
+inline constexpr UINT kCmdSettings = 40010;
 inline constexpr UINT kNetworkCheckFirstMs = 300000;
 inline constexpr UINT kNetworkCheckRetryMs = 120000;
+
+class CWebDlg;
 
 class CMainWnd : public CWnd, public LauncherState {
  public:
@@ -27,19 +35,36 @@ class CMainWnd : public CWnd, public LauncherState {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL PreTranslateMessage(MSG* msg) override;
 
+  // Hides or shows the current main window: the game window while a game runs, else the
+  // launcher.
+  void ToggleVisibility();
+  // Registers the boss key `hotKey` (id 1224); false when the desktop refuses it.
+  bool RegisterBossKey();
+
   int width = 1194;
   int height = 725;
   const CIniSettings& Settings() const { return ini_; }
   const HostSettings& Hosts() const { return hosts_; }
+  CWebDlg* AccessDialog() const;
 
  private:
   int OnCreate();
   void OnClose();
+  void OnShowWindow(bool show);
+  void OnMove();
+  void CreateAccessDialog();
+  void OpenGameWindow();
+  void LeaveGame();
+  void HandServiceParam();
+  void OnTrayNotify(LPARAM mouseMessage);
+  void OnCommand(UINT id);
+  void AddTrayIcon();
   void OnTimer(UINT_PTR id);
   void PaintLayered();
   bool ConfirmExit();
 
   int mode_;
+  bool accessDialogCreated_ = false;
   CIniSettings ini_;
   HostSettings hosts_;
 };

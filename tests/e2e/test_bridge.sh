@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The script object live in a page on the real engine: every name and command, in mixed case, as
+# property read and as call, reaches the owner once, in order, with its strings unchanged; the two
+# version queries answer synchronously; a foreign iframe sees no script object; a right click
+# shows no menu and alert() shows nothing.
+source "$(dirname "$0")/harness.sh" "$@"
+e2e_start
+e2e_start_portal
+host="$(dirname "$E2E_PROGRAM")/tests/mrvq_bridge_host"
+
+out="$E2E_TMP/bridge.out"
+"$host" "$E2E_PORTAL/test/bridge.html" >"$out" 2>"$E2E_TMP/host.err" &
+pid=$!
+E2E_PIDS+=("$pid")
+win=$(e2e_wait_window bridge-host 30) || e2e_fail "no host window"
+# A right click in the page: no menu window may appear.
+for _ in $(seq 50); do grep -q DocumentComplete "$out" && break; sleep 0.1; done
+xdotool mousemove --window "$win" 300 300 click 3
+sleep 0.5
+menus=$(xdotool search --onlyvisible --name '.' 2>/dev/null | while read -r w; do
+  [[ "$w" == "$win" ]] || xwininfo -id "$w" | grep -q 'Map State: IsViewable' && echo "$w"; done | wc -l)
+e2e_screenshot page
+e2e_wait_exit "$pid" 40 || e2e_fail "the host did not finish: $(tail -3 "$out")"
+
+ops=$(grep '^{"op"' "$out")
+expected=$(cat <<'OPS'
+{"op":"OnShowIM","args":["first"]}
+{"op":"OnApiClose","args":[]}
+{"op":"OnApiSuccess","args":[]}
+{"op":"OnApiJihuo","args":[]}
+{"op":"OnOpenGame","args":["http://g.example/play?a=1&b=2|x|服务器一"]}
+{"op":"OnOpenGame","args":["p"]}
+{"op":"OnOpenGameWindowNew","args":["a","b","c","0"]}
+{"op":"OnOpenPay","args":[""]}
+{"op":"OnApiJihuo","args":[]}
+{"op":"OnOpenPay","args":[""]}
+{"op":"OnAccountRegisterSuccess","args":["1"]}
+{"op":"OnCloseBindPage","args":["c"]}
+{"op":"OnAccountBindSuccess","args":["b"]}
+{"op":"OnOpenBindPage","args":["o"]}
+{"op":"OnDialogBoxTopInfo","args":["a|b|\"q\"|'s'&<t>"]}
+{"op":"OnClosedBox","args":[]}
+{"op":"OnShowIM","args":["42"]}
+{"op":"OnShowIM","args":[""]}
+{"op":"OnShowIM","args":[""]}
+{"op":"OnShowIM","args":["<102400 bytes>"]}
+{"op":"OnShowIM","args":["frames:object,none"]}
+OPS
+)
+if [[ "$ops" != "$expected" ]]; then
+  diff <(echo "$expected") <(echo "$ops") >&2 || true
+  e2e_fail "the owner received other calls"
+fi
+title=$(grep -o 'done:{.*}' "$out" | tail -1 | sed 's/\\"/"/g')
+for want in '"api":"1"' '"apiWithParam":"1"' '"client":"1001"' '"showIMResult":"undefined"' \
+  '"unknown":"undefined"' '"prefix":"undefined"' '"suffix":"undefined"' '"inOperator":true' \
+  '"same":"object"' '"foreign":"none"'; do
+  [[ "$title" == *"$want"* ]] || e2e_fail "page result lacks $want: $title"
+done
+# No context menu and no alert, confirm or prompt dialog was ever mapped.
+e2e_expect_eq "other windows mapped" "$menus" "0"
+e2e_log "ok"

@@ -1,0 +1,212 @@
+// The access dialog over the launcher: its page's calls and navigations, the reveal, the keys and
+// the show rule.
+#include <gtest/gtest.h>
+
+#include "app/CIniSettings.h"
+#include "platform/IniStore.h"
+#include "platform/Platform.h"
+#include "tests/unit/AppTestSupport.h"
+#include "ui/launcher/CMainWnd.h"
+#include "ui/popups/CWebDlg.h"
+
+namespace {
+
+TEST(OpenGameParamTest, SplitsAtTheFirstTwoBars) {
+  const struct {
+    const char* parameter;
+    std::array<const char*, 3> fields;
+  } cases[] = {
+      {"http://g/|x|服务器1", {"http://g/", "x", "服务器1"}},
+      {"http://g/|s2", {"http://g/", "", "s2"}},
+      {"a|b|c|d|e", {"a", "b", "c|d|e"}},
+      {"http://g/", {"http://g/", "", ""}},
+      {"", {"", "", ""}},
+      {"|", {"", "", ""}},
+      {"||s", {"", "", "s"}},
+      {"a||", {"a", "", ""}},
+  };
+  for (const auto& c : cases) {
+    const auto fields = SplitOpenGameParam(c.parameter);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(fields[i], c.fields[i]) << c.parameter << " " << i;
+  }
+}
+
+TEST(AccessPageUrlTest, IdentifiersStayQueryValues) {
+  EXPECT_EQ(AccessPageUrl("p.example", "12345", "678"),
+            "http://p.example/game/s/wdAccess/?name=mrvq&uid=12345&suid=678");
+  EXPECT_EQ(AccessPageUrl("p.example", "a&b=c", "#x y"),
+            "http://p.example/game/s/wdAccess/?name=mrvq&uid=a%26b%3Dc&suid=%23x%20y");
+}
+
+class AccessDialogTest : public AppTest {
+ protected:
+  void Start(const char* ini = "[mrvq]\nstart=1\nuid=12345\nfilename=678\n", int mode = -1) {
+    WriteFile(IniPath(), ini);
+    launcher = std::make_unique<CMainWnd>(mode);
+    SetMainWindow(launcher.get());
+    if (mode != 1) launcher->ShowWindow(SW_SHOW);
+    backend.RunPending();
+  }
+  void TearDown() override {
+    launcher.reset();
+    AppTest::TearDown();
+  }
+  CWebDlg* Dialog() { return launcher->AccessDialog(); }
+  HWND DialogHwnd() { return Dialog()->GetSafeHwnd(); }
+  bool DialogShown() { return backend.Window(DialogHwnd())->shown; }
+  void Complete(const std::string& url = "http://127.0.0.1:18650/game/s/wdAccess/") {
+    platform::BrowserEvent e;
+    e.kind = platform::BrowserEventKind::kDocumentComplete;
+    e.url = url;
+    backend.PageEvent(DialogHwnd(), kAccessBrowserId, e);
+  }
+  bool Call(const std::string& name, std::vector<std::string> args) {
+    return backend.PageCall(DialogHwnd(), kAccessBrowserId, name, std::move(args));
+  }
+  std::unique_ptr<CMainWnd> launcher;
+};
+
+TEST_F(AccessDialogTest, LoadsTheAccessPageOverTheBrowserAreaAndRevealsOnce) {
+  Start();
+  ASSERT_NE(Dialog(), nullptr);
+  const auto* page = backend.Browser(DialogHwnd(), kAccessBrowserId);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->navigations,
+            std::vector<std::string>{
+                "http://127.0.0.1:18650/game/s/wdAccess/?name=mrvq&uid=12345&suid=678"});
+  EXPECT_FALSE(page->params.noScroll);
+  EXPECT_TRUE(page->params.scriptObject);
+  EXPECT_EQ(backend.Window(DialogHwnd())->rect, (RECT{363 + 383, 177 + 196, 363 + 987, 177 + 529}));
+  EXPECT_EQ(page->params.rect, (RECT{0, 0, 604, 333}));  // filling the dialog
+  EXPECT_FALSE(DialogShown());                           // hidden until the page has completed once
+
+  Complete();
+  EXPECT_TRUE(DialogShown());
+  EXPECT_EQ(launcher->accessPending, 0);
+
+  // The dialog follows the launcher.
+  launcher->ShowWindow(SW_HIDE);
+  EXPECT_FALSE(DialogShown());
+  launcher->ShowWindow(SW_SHOW);
+  EXPECT_TRUE(DialogShown());
+  launcher->MoveWindow(10, 20, 1194, 725);
+  EXPECT_EQ(backend.Window(DialogHwnd())->rect, (RECT{393, 216, 997, 549}));
+}
+
+TEST_F(AccessDialogTest, HiddenStartMakesTheDialogAtFirstShowing) {
+  Start("[mrvq]\nstart=1\n", 1);
+  EXPECT_EQ(launcher->AccessDialog(), nullptr);
+  launcher->ShowWindow(SW_SHOW);
+  ASSERT_NE(Dialog(), nullptr);
+  EXPECT_EQ(backend.Window(DialogHwnd())->rect, (RECT{746, 373, 1350, 706}));
+  EXPECT_FALSE(DialogShown());
+}
+
+TEST_F(AccessDialogTest, PageCallsWriteTheLauncherState) {
+  Start();
+  Call("API_jihuo", {});
+  EXPECT_EQ(launcher->accountBound, 0);
+  Call("api_success", {});
+  EXPECT_EQ(launcher->accountBound, 1);
+  Call("WD_JAPI", {"openPay", "http://pay.example/?o=1"});
+  EXPECT_EQ(launcher->payParam, "http://pay.example/?o=1");
+  Call("WD_JAPI", {"ShowIM", "a|b|c|d|e|f|g"});
+  EXPECT_EQ(launcher->imParam, "a|b|c|d|e|f|g");
+
+  Call("WD_JAPI", {"OpenGame", "http://127.0.0.1:18650/game/play/?s=3|x|三区"});
+  EXPECT_EQ(launcher->gameUrl, "http://127.0.0.1:18650/game/play/?s=3");
+  EXPECT_EQ(launcher->serverName, "三区");
+  ASSERT_NE(launcher->gameWindow, nullptr);
+  EXPECT_FALSE(launcher->IsWindowVisible());
+
+  Call("OpenGameWindowNew", {"http://127.0.0.1:18650/game/play/?s=4", "b", "四区", "d"});
+  EXPECT_EQ(launcher->gameUrl, "http://127.0.0.1:18650/game/play/?s=4");
+  EXPECT_EQ(launcher->serverName, "四区");
+}
+
+TEST_F(AccessDialogTest, RegistrationIsRecordedOnce) {
+  backend.env["XDG_DATA_HOME"] = dir + "/data";
+  Start();
+  const std::string marker = dir + "/data/Ferrinwd/data.dat";
+  Call("WD_JAPI", {"AccountRegisterSuccess", "3"});
+  EXPECT_EQ(launcher->registered, 0);
+  EXPECT_FALSE(platform::FileExists(marker));
+  Call("WD_JAPI", {"AccountRegisterSuccess", "1"});
+  EXPECT_EQ(launcher->registered, 1);
+  EXPECT_EQ(platform::ReadProfileString(marker, "account", "reg", ""), "1");
+  std::remove(marker.c_str());
+  Call("WD_JAPI", {"AccountRegisterSuccess", "2"});
+  EXPECT_FALSE(platform::FileExists(marker));
+}
+
+TEST_F(AccessDialogTest, ClientAddressesOpenTheGameOtherPopUpsTheBrowser) {
+  Start();
+  platform::BrowserEvent nav;
+  nav.kind = platform::BrowserEventKind::kBeforeNavigate;
+  nav.url = "http://127.0.0.1:18650/game/play/?client=1&s=2";
+  EXPECT_EQ(backend.PageEvent(DialogHwnd(), kAccessBrowserId, nav), false);  // not cancelled
+  EXPECT_EQ(launcher->gameUrl, nav.url);
+  EXPECT_NE(launcher->gameWindow, nullptr);
+
+  platform::BrowserEvent pop;
+  pop.kind = platform::BrowserEventKind::kNewWindow;
+  pop.url = "http://127.0.0.1:18650/other/?client=1";
+  EXPECT_EQ(backend.PageEvent(DialogHwnd(), kAccessBrowserId, pop), true);
+  EXPECT_EQ(launcher->gameUrl, pop.url);
+  EXPECT_TRUE(backend.openedUrls.empty());
+
+  pop.url = "https://news.example/";
+  EXPECT_EQ(backend.PageEvent(DialogHwnd(), kAccessBrowserId, pop), true);
+  pop.url = "file:///etc/passwd";
+  backend.PageEvent(DialogHwnd(), kAccessBrowserId, pop);
+  EXPECT_EQ(backend.openedUrls, std::vector<std::string>{"https://news.example/"});
+}
+
+TEST_F(AccessDialogTest, KeysOfThePage) {
+  Start();
+  Complete();
+  EXPECT_TRUE(backend.Key(DialogHwnd(), VK_ESCAPE));
+  EXPECT_TRUE(backend.Key(DialogHwnd(), VK_F5));
+  EXPECT_FALSE(backend.Key(DialogHwnd(), VK_RETURN));  // the page's, not the dialog's
+  EXPECT_TRUE(CWnd::IsWindow(DialogHwnd()));
+  EXPECT_FALSE(backend.Key(DialogHwnd(), VK_BACK));
+  EXPECT_TRUE(backend.messageBoxes.empty());
+
+  backend.messageBoxAnswers = {IDCANCEL};
+  EXPECT_TRUE(backend.Key(DialogHwnd(), VK_F4, true));
+  ASSERT_EQ(backend.messageBoxes.size(), 1u);
+  EXPECT_EQ(backend.messageBoxes[0].text, "确定要退出吗？");
+  EXPECT_TRUE(launcher->IsWindowVisible());
+  backend.messageBoxAnswers = {IDOK};
+  backend.Key(DialogHwnd(), VK_F4, true);
+  EXPECT_EQ(launcher->GetSafeHwnd(), kNoWindow);  // closing type 0: the program ends
+}
+
+TEST_F(AccessDialogTest, LeavingTheGameReloadsThePageAndShowsTheLauncher) {
+  Start();
+  Complete();
+  Call("WD_JAPI", {"OpenGame", "http://g/|x|s"});
+  ASSERT_NE(launcher->gameWindow, nullptr);
+  launcher->PostMessage(kMsgLeaveGame);
+  backend.RunPending();
+  EXPECT_EQ(launcher->gameWindow, nullptr);
+  EXPECT_EQ(backend.Browser(DialogHwnd(), kAccessBrowserId)->refreshes, 1);
+  EXPECT_TRUE(launcher->IsWindowVisible());
+  EXPECT_TRUE(DialogShown());
+
+  // Without a game window it still reloads and shows.
+  launcher->PostMessage(kMsgLeaveGame);
+  backend.RunPending();
+  EXPECT_EQ(backend.Browser(DialogHwnd(), kAccessBrowserId)->refreshes, 2);
+}
+
+TEST_F(AccessDialogTest, FullCloseCancelsTheDialog) {
+  Start();
+  const HWND dialog = DialogHwnd();
+  launcher->SendMessage(WM_CLOSE);
+  EXPECT_FALSE(CWnd::IsWindow(dialog));
+  EXPECT_EQ(backend.Browser(dialog, kAccessBrowserId), nullptr);
+  EXPECT_EQ(launcher->accessDialog, nullptr);
+}
+
+}  // namespace

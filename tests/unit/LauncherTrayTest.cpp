@@ -1,0 +1,115 @@
+// The tray icon, its menu and the boss key.
+#include <gtest/gtest.h>
+
+#include "tests/unit/AppTestSupport.h"
+#include "ui/launcher/CMainWnd.h"
+
+namespace {
+
+class LauncherTrayTest : public AppTest {
+ protected:
+  void Start(const char* ini = "[mrvq]\nstart=1\n") {
+    WriteFile(IniPath(), ini);
+    launcher = std::make_unique<CMainWnd>(-1);
+    SetMainWindow(launcher.get());
+    launcher->ShowWindow(SW_SHOW);
+    backend.RunPending();
+  }
+  void TearDown() override {
+    launcher.reset();
+    AppTest::TearDown();
+  }
+  std::unique_ptr<CMainWnd> launcher;
+};
+
+TEST_F(LauncherTrayTest, IconAndMenu) {
+  Start();
+  ASSERT_EQ(backend.trayIcons.size(), 1u);
+  const auto& icon = backend.trayIcons[0];
+  EXPECT_EQ(icon.tip, "FerrinAurvane");
+  EXPECT_EQ(icon.callbackMessage, 1124u);
+  EXPECT_EQ(icon.id, 5u);
+
+  backend.ClickTray(WM_RBUTTONDOWN);
+  ASSERT_EQ(backend.menus.size(), 1u);
+  const auto& items = backend.menus[0].items;
+  ASSERT_EQ(items.size(), 4u);
+  const std::pair<UINT, const char*> expected[] = {
+      {40005, "隐藏/显示(F10)"}, {40006, "清除缓存"}, {40010, "设置"}, {40007, "退出"}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(items[i].id, expected[i].first);
+    EXPECT_EQ(items[i].text, expected[i].second);
+  }
+  EXPECT_EQ(backend.menus[0].at, backend.cursor);
+
+  backend.menuChoice = 40005;
+  backend.ClickTray(WM_RBUTTONDOWN);
+  EXPECT_FALSE(launcher->IsWindowVisible());
+  backend.ClickTray(WM_LBUTTONDOWN);  // a single click does nothing
+  EXPECT_FALSE(launcher->IsWindowVisible());
+  backend.ClickTray(WM_LBUTTONDBLCLK);
+  EXPECT_TRUE(launcher->IsWindowVisible());
+}
+
+TEST_F(LauncherTrayTest, ExitFromTheMenuClosesEvenWhenClosingHides) {
+  Start("[mrvq]\nstart=1\nCloseType=1\n");
+  backend.menuChoice = 40007;
+  backend.ClickTray(WM_RBUTTONDOWN);
+  EXPECT_EQ(launcher->GetSafeHwnd(), kNoWindow);
+  EXPECT_TRUE(backend.messageBoxes.empty());
+  EXPECT_TRUE(backend.trayIcons.empty());
+  EXPECT_EQ(backend.quitCode, 0);
+}
+
+TEST_F(LauncherTrayTest, BossKeyTogglesTheCurrentMainWindow) {
+  Start();
+  EXPECT_TRUE(backend.FireHotKey(kBossKeyId));
+  EXPECT_FALSE(launcher->IsWindowVisible());
+  backend.FireHotKey(kBossKeyId);
+  EXPECT_TRUE(launcher->IsWindowVisible());
+
+  // While a game runs only the game window changes.
+  launcher->SendMessage(kMsgOpenGame);
+  CWnd* game = launcher->gameWindow;
+  ASSERT_NE(game, nullptr);
+  EXPECT_TRUE(game->IsWindowVisible());
+  backend.FireHotKey(kBossKeyId);
+  EXPECT_FALSE(game->IsWindowVisible());
+  EXPECT_FALSE(launcher->IsWindowVisible());
+  backend.FireHotKey(kBossKeyId);
+  EXPECT_TRUE(game->IsWindowVisible());
+  EXPECT_FALSE(launcher->IsWindowVisible());
+
+  // The tray's double click restores a minimised game window.
+  game->ShowWindow(SW_MINIMIZE);
+  backend.ClickTray(WM_LBUTTONDBLCLK);
+  EXPECT_FALSE(game->IsIconic());
+  EXPECT_EQ(backend.Window(game->GetSafeHwnd())->lastShowCommand, SW_RESTORE);
+}
+
+TEST_F(LauncherTrayTest, ModifiersMapAndTheExtendedFlagIsDropped) {
+  const struct {
+    int hotKey;
+    UINT modifiers;
+    UINT vk;
+  } cases[] = {
+      {0x79, 0, VK_F10},
+      {(1 << 16) | 0x41, MOD_SHIFT, 'A'},
+      {(2 << 16) | 0x41, MOD_CONTROL, 'A'},
+      {(4 << 16) | 0x41, MOD_ALT, 'A'},
+      {(15 << 16) | 0x2E, MOD_SHIFT | MOD_CONTROL | MOD_ALT, VK_DELETE},
+      {(8 << 16) | 0x2D, 0, VK_INSERT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hotKey);
+    Start(("[mrvq]\nstart=1\nhotkey=" + std::to_string(c.hotKey) + "\n").c_str());
+    ASSERT_EQ(backend.hotKeys.size(), 1u);
+    EXPECT_EQ(backend.hotKeys[0].modifiers, c.modifiers);
+    EXPECT_EQ(backend.hotKeys[0].vk, c.vk);
+    launcher.reset();
+    backend.hotKeys.clear();
+    backend.trayIcons.clear();
+  }
+}
+
+}  // namespace

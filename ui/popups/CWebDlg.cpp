@@ -1,0 +1,195 @@
+#include "ui/popups/CWebDlg.h"
+
+#include "platform/Origin.h"
+#include "platform/Platform.h"
+#include "ui/launcher/CMainWnd.h"
+
+std::array<std::string, 3> SplitOpenGameParam(std::string_view parameter) {
+  std::array<std::string, 3> fields{std::string(parameter), "", ""};
+  if (parameter.empty() || parameter.find('|') == std::string_view::npos) return fields;
+  std::string_view rest = parameter;
+  for (int i = 0; i < 2; ++i) {
+    const size_t bar = rest.find('|');
+    if (bar == std::string_view::npos) {
+      fields[static_cast<size_t>(i)].clear();
+    } else {
+      fields[static_cast<size_t>(i)] = std::string(rest.substr(0, bar));
+      rest = rest.substr(bar + 1);
+    }
+  }
+  fields[2] = std::string(rest);
+  return fields;
+}
+
+namespace {
+
+// Percent-encodes a query value, so an identifier from the installer's file name ("&", "#",
+// spaces) stays one value.
+std::string QueryValue(std::string_view text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.' || c == '~';
+    if (plain) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+constexpr DWORD kDialogStyle = WS_POPUP | WS_SYSMENU;
+
+}  // namespace
+
+std::string AccessPageUrl(std::string_view portalHost, std::string_view uid,
+                          std::string_view suid) {
+  return "http://" + std::string(portalHost) +
+         "/game/s/wdAccess/?name=mrvq&uid=" + QueryValue(uid) + "&suid=" + QueryValue(suid);
+}
+
+CWebDlg::CWebDlg(CMainWnd* launcher) : launcher_(launcher), site_(new CWebCtrlInterFace(false)) {
+  site_->SetScriptObject(new CJSDispatch(this));
+  site_->AddRef();
+}
+
+CWebDlg::~CWebDlg() {
+  browser_.DestroyWindow();
+  if (site_ != nullptr) site_->Release();
+}
+
+bool CWebDlg::Create() {
+  RECT at = launcher_->browserArea;
+  RECT frame;
+  launcher_->GetWindowRect(&frame);
+  at = {frame.left + at.left, frame.top + at.top, frame.left + at.right, frame.top + at.bottom};
+  return CDialog::Create("", kDialogStyle, at, launcher_);
+}
+
+BOOL CWebDlg::OnInitDialog() {
+  // The view starts as large as the launcher's page area reaches; from the first resize on it
+  // fills the dialog.
+  const RECT area = launcher_->browserArea;
+  std::vector<std::string> trusted;
+  const HostSettings& hosts = launcher_->Hosts();
+  for (const std::string* h :
+       {&hosts.portalHost, &hosts.gameHost, &hosts.payHost, &hosts.forumHost, &hosts.serviceHost}) {
+    for (std::string& o : platform::OriginsOfHost(*h)) trusted.push_back(std::move(o));
+  }
+  if (!browser_.Create(this, RECT{0, 0, area.right - 4, area.bottom}, kAccessBrowserId, site_,
+                       trusted)) {
+    DestroyWindow();
+    return FALSE;
+  }
+  RECT client;
+  GetClientRect(&client);
+  browser_.MoveWindow(client);
+  browser_.Navigate(AccessPageUrl(hosts.portalHost, launcher_->accessUid, launcher_->accessSuid));
+  return TRUE;
+}
+
+void CWebDlg::OnCancel() {
+  if (site_ != nullptr) {
+    site_->Release();
+    site_ = nullptr;
+  }
+  browser_.Stop();
+  browser_.DestroyWindow();
+  DestroyWindow();  // the object deletes itself once the window is gone
+}
+
+LRESULT CWebDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SIZE:
+      if (browser_.Exists()) {
+        RECT client;
+        GetClientRect(&client);
+        browser_.MoveWindow(client);
+      }
+      break;
+    case platform::WM_BROWSEREVENT:
+      if (browser_.OnBrowserEvent(wParam, lParam, this)) return 0;
+      break;
+    default:
+      break;
+  }
+  return CDialog::WindowProc(message, wParam, lParam);
+}
+
+BOOL CWebDlg::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;
+  if (msg->message == WM_SYSKEYDOWN && msg->wParam == VK_F4) {
+    if (platform::MessageBox(kNoWindow, "确定要退出吗？", "退出提示",
+                             MB_OKCANCEL | MB_ICONQUESTION) == IDOK) {
+      launcher_->SendMessage(WM_CLOSE);
+    }
+    return TRUE;
+  }
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_F5) return TRUE;
+  // Everything else, Return and Backspace included, goes on to the page: the page, not the
+  // dialog, answers keys. The engine has no Backspace-goes-back accelerator to avoid.
+  return FALSE;
+}
+
+void CWebDlg::OnApiJihuo() {
+  launcher_->accountBound = 0;
+}
+
+void CWebDlg::OnApiSuccess() {
+  launcher_->accountBound = 1;
+}
+
+void CWebDlg::OnOpenGameWindowNew(std::string a, std::string, std::string c, int) {
+  launcher_->gameUrl = std::move(a);
+  launcher_->serverName = std::move(c);
+  launcher_->SendMessage(kMsgOpenGame);
+}
+
+void CWebDlg::OnOpenGame(std::string parameter) {
+  std::array<std::string, 3> fields = SplitOpenGameParam(parameter);
+  launcher_->gameUrl = std::move(fields[0]);
+  launcher_->serverName = std::move(fields[2]);
+  launcher_->SendMessage(kMsgOpenGame);
+}
+
+void CWebDlg::OnAccountRegisterSuccess(std::string parameter) {
+  if (launcher_->registered != 0 || (parameter != "1" && parameter != "2")) return;
+  launcher_->registered = 1;
+  CIniSettings::MarkAccountRegistered();
+}
+
+void CWebDlg::OnShowIM(std::string parameter) {
+  launcher_->imParam = std::move(parameter);
+  launcher_->PostMessage(kMsgServiceParam);
+}
+
+void CWebDlg::OnOpenPay(std::string parameter) {
+  launcher_->payParam = std::move(parameter);
+}
+
+void CWebDlg::OnBeforeNavigate2(const std::string& url, bool, bool*) {
+  if (url.find("client=1") == std::string::npos) return;
+  launcher_->gameUrl = url;
+  launcher_->SendMessage(kMsgOpenGame);
+}
+
+void CWebDlg::OnNewWindow3(const std::string& url, bool* cancel) {
+  *cancel = true;
+  if (url.find("client=1") != std::string::npos) {
+    launcher_->gameUrl = url;
+    return;
+  }
+  platform::OpenUrl(url);  // http and https only
+}
+
+void CWebDlg::OnDocumentComplete(const std::string&) {
+  if (launcher_->accessPending == 0) return;
+  launcher_->accessPending = 0;
+  // Revealed with the launcher: a page that completes while the launcher is hidden waits for
+  // the launcher's next showing.
+  if (launcher_->IsWindowVisible()) ShowWindow(SW_SHOW);
+}

@@ -1,0 +1,145 @@
+#include "ui/skin/SkinImage.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include "platform/Resources.h"
+
+namespace {
+
+std::atomic<uint64_t> gNextSerial{1};
+
+struct ByteReader {
+  const unsigned char* data;
+  size_t size;
+  size_t offset = 0;
+};
+
+cairo_status_t ReadBytes(void* closure, unsigned char* out, unsigned int length) {
+  auto* reader = static_cast<ByteReader*>(closure);
+  if (reader->size - reader->offset < length) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(out, reader->data + reader->offset, length);
+  reader->offset += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+SkinImage::SkinImage(cairo_surface_t* surface, StripOrientation orientation)
+    : orientation_(orientation) {
+  if (surface == nullptr) return;
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    // An error surface would put every context that draws it into an error state and end the
+    // rest of that paint; an empty slot draws nothing and harms nothing.
+    cairo_surface_destroy(surface);
+    return;
+  }
+  surface_ = surface;
+  serial_ = gNextSerial.fetch_add(1);
+}
+
+SkinImage& SkinImage::operator=(SkinImage&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    surface_ = std::exchange(other.surface_, nullptr);
+    orientation_ = other.orientation_;
+    serial_ = std::exchange(other.serial_, 0);
+  }
+  return *this;
+}
+
+void SkinImage::Reset() {
+  if (surface_ != nullptr) cairo_surface_destroy(surface_);
+  surface_ = nullptr;
+  serial_ = 0;
+}
+
+int SkinImage::Width() const {
+  return surface_ ? cairo_image_surface_get_width(surface_) : 0;
+}
+int SkinImage::Height() const {
+  return surface_ ? cairo_image_surface_get_height(surface_) : 0;
+}
+
+SkinImage DecodeSkinImage(const unsigned char* data, size_t size, StripOrientation orientation) {
+  if (data == nullptr || size == 0) return {};
+  ByteReader reader{data, size};
+  return SkinImage(cairo_image_surface_create_from_png_stream(ReadBytes, &reader), orientation);
+}
+
+bool LoadSkinImage(int id, SkinImage* slot) {
+  const platform::ResourceBytes bytes = platform::FindResource("PNG", id);
+  const std::optional<SkinImageInfo> info = skin::FindSkinImageInfo(id);
+  *slot = DecodeSkinImage(bytes.data(), bytes.size(),
+                          info ? info->orientation : StripOrientation::kVertical);
+  return !slot->empty();
+}
+
+void DrawSkinImage(cairo_t* cr, const SkinImage& image, const RECT& dest) {
+  DrawSkinImagePart(cr, image, {dest.left, dest.top, dest.Width(), dest.Height()},
+                    {0, 0, image.Width(), image.Height()});
+}
+
+void DrawSkinImagePart(cairo_t* cr, const SkinImage& image, const SkinRect& dest,
+                       const SkinRect& src) {
+  if (image.empty() || dest.width <= 0 || dest.height <= 0 || src.width <= 0 || src.height <= 0) {
+    return;
+  }
+  // Only the part of `src` that lies on the image draws; the rest of `dest` stays untouched.
+  const int x0 = std::max(src.x, 0);
+  const int y0 = std::max(src.y, 0);
+  const int x1 = std::min(src.x + src.width, image.Width());
+  const int y1 = std::min(src.y + src.height, image.Height());
+  if (x1 <= x0 || y1 <= y0) return;
+  const double sx = static_cast<double>(dest.width) / src.width;
+  const double sy = static_cast<double>(dest.height) / src.height;
+  const double dx = dest.x + (x0 - src.x) * sx;
+  const double dy = dest.y + (y0 - src.y) * sy;
+  const double dw = (x1 - x0) * sx;
+  const double dh = (y1 - y0) * sy;
+
+  cairo_save(cr);
+  if (dest.width == src.width && dest.height == src.height) {
+    // 1:1 at whole pixels: a straight copy, which is what buttons and the launcher's
+    // background are, and the fast path of the image backend.
+    cairo_set_source_surface(cr, image.surface(), dest.x - src.x, dest.y - src.y);
+    cairo_rectangle(cr, dx, dy, dw, dh);
+    cairo_fill(cr);
+  } else {
+    cairo_surface_t* part =
+        cairo_surface_create_for_rectangle(image.surface(), x0, y0, x1 - x0, y1 - y0);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(part);
+    // Edge pixels repeat outward, so a stretched slice never samples its neighbour.
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, 1.0 / sx, 1.0 / sy);
+    cairo_matrix_translate(&m, -dx, -dy);
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_set_source(cr, pattern);
+    cairo_rectangle(cr, dx, dy, dw, dh);
+    cairo_fill(cr);
+    cairo_pattern_destroy(pattern);
+    cairo_surface_destroy(part);
+  }
+  cairo_restore(cr);
+}
+
+SkinRect SpriteFrameSource(const SkinButton& button) {
+  const int w = button.rect.Width();
+  const int h = button.rect.Height();
+  if (button.image != nullptr && button.image->orientation() == StripOrientation::kHorizontal) {
+    return {button.state * w, 0, w, h};
+  }
+  return {0, button.state * h, w, h};
+}
+
+void DrawSpriteFrame(cairo_t* cr, const SkinButton& button) {
+  if (button.image == nullptr) return;
+  const RECT& r = button.rect;
+  DrawSkinImagePart(cr, *button.image, {r.left, r.top, r.Width(), r.Height()},
+                    SpriteFrameSource(button));
+}
