@@ -41,8 +41,8 @@ struct BrowserEvent {
 
 struct BrowserParams {
   int controlId = 0;
-  RECT rect;                 // client coordinates of the parent window
-  bool noScroll = false;     // show the page without scroll bars
+  RECT rect;                  // client coordinates of the parent window
+  bool noScroll = false;      // show the page without scroll bars
   bool scriptObject = false;  // install window.external for trusted documents
   // Origins ("scheme://host[:port]") whose documents may use the script object; the origin of
   // the first address the view navigates to is added to them.

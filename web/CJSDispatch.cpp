@@ -50,9 +50,7 @@ class Recorder : public IJSDispatch {
   void OnOpenBindPage(std::string p) override { Add(JSOp::kOpenBindPage, {std::move(p)}); }
   void OnShowIM(std::string p) override { Add(JSOp::kShowIM, {std::move(p)}); }
   void OnApiClose() override { Add(JSOp::kApiClose, {}); }
-  void OnDialogBoxTopInfo(std::string p) override {
-    Add(JSOp::kDialogBoxTopInfo, {std::move(p)});
-  }
+  void OnDialogBoxTopInfo(std::string p) override { Add(JSOp::kDialogBoxTopInfo, {std::move(p)}); }
   void OnOpenPay(std::string p) override { Add(JSOp::kOpenPay, {std::move(p)}); }
   void OnClosedBox() override { Add(JSOp::kClosedBox, {}); }
 
@@ -167,21 +165,53 @@ void CJSDispatch::Deliver(const JSCall& call) {
   if (owner_ == nullptr) return;
   auto arg = [&](size_t i) { return i < call.args.size() ? call.args[i] : std::string(); };
   switch (call.op) {
-    case JSOp::kApiJihuo: owner_->OnApiJihuo(); break;
-    case JSOp::kApiSuccess: owner_->OnApiSuccess(); break;
-    case JSOp::kCloseRequest: owner_->OnCloseRequest(); break;
-    case JSOp::kOpenGameWindowNew: owner_->OnOpenGameWindowNew(arg(0), arg(1), arg(2), 0); break;
-    case JSOp::kReserved1: owner_->OnReserved1(arg(0), arg(1)); break;
-    case JSOp::kOpenGame: owner_->OnOpenGame(arg(0)); break;
-    case JSOp::kAccountRegisterSuccess: owner_->OnAccountRegisterSuccess(arg(0)); break;
-    case JSOp::kCloseBindPage: owner_->OnCloseBindPage(arg(0)); break;
-    case JSOp::kAccountBindSuccess: owner_->OnAccountBindSuccess(arg(0)); break;
-    case JSOp::kOpenBindPage: owner_->OnOpenBindPage(arg(0)); break;
-    case JSOp::kReserved2: owner_->OnReserved2(arg(0)); break;
-    case JSOp::kShowIM: owner_->OnShowIM(arg(0)); break;
-    case JSOp::kApiClose: owner_->OnApiClose(); break;
-    case JSOp::kDialogBoxTopInfo: owner_->OnDialogBoxTopInfo(arg(0)); break;
-    case JSOp::kOpenPay: owner_->OnOpenPay(arg(0)); break;
-    case JSOp::kClosedBox: owner_->OnClosedBox(); break;
+    case JSOp::kApiJihuo:
+      owner_->OnApiJihuo();
+      break;
+    case JSOp::kApiSuccess:
+      owner_->OnApiSuccess();
+      break;
+    case JSOp::kCloseRequest:
+      owner_->OnCloseRequest();
+      break;
+    case JSOp::kOpenGameWindowNew:
+      owner_->OnOpenGameWindowNew(arg(0), arg(1), arg(2), 0);
+      break;
+    case JSOp::kReserved1:
+      owner_->OnReserved1(arg(0), arg(1));
+      break;
+    case JSOp::kOpenGame:
+      owner_->OnOpenGame(arg(0));
+      break;
+    case JSOp::kAccountRegisterSuccess:
+      owner_->OnAccountRegisterSuccess(arg(0));
+      break;
+    case JSOp::kCloseBindPage:
+      owner_->OnCloseBindPage(arg(0));
+      break;
+    case JSOp::kAccountBindSuccess:
+      owner_->OnAccountBindSuccess(arg(0));
+      break;
+    case JSOp::kOpenBindPage:
+      owner_->OnOpenBindPage(arg(0));
+      break;
+    case JSOp::kReserved2:
+      owner_->OnReserved2(arg(0));
+      break;
+    case JSOp::kShowIM:
+      owner_->OnShowIM(arg(0));
+      break;
+    case JSOp::kApiClose:
+      owner_->OnApiClose();
+      break;
+    case JSOp::kDialogBoxTopInfo:
+      owner_->OnDialogBoxTopInfo(arg(0));
+      break;
+    case JSOp::kOpenPay:
+      owner_->OnOpenPay(arg(0));
+      break;
+    case JSOp::kClosedBox:
+      owner_->OnClosedBox();
+      break;
   }
 }

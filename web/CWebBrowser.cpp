@@ -64,7 +64,9 @@ void CWebBrowser::TrimMemory() {
   if (view_) view_->TrimMemory();
 }
 
-std::string CWebBrowser::LocationURL() const { return view_ ? view_->Url() : std::string(); }
+std::string CWebBrowser::LocationURL() const {
+  return view_ ? view_->Url() : std::string();
+}
 
 void CWebBrowser::DestroyWindow() {
   // The view goes first, so no event of it can reach the site or the window afterwards.

@@ -15,7 +15,8 @@ class CWebEvents {
   virtual ~CWebEvents() = default;
   virtual void OnTitleChange(const std::string& /*title*/) {}
   virtual void OnNewWindow3(const std::string& /*url*/, bool* /*cancel*/) {}
-  virtual void OnBeforeNavigate2(const std::string& /*url*/, bool /*mainFrame*/, bool* /*cancel*/) {}
+  virtual void OnBeforeNavigate2(const std::string& /*url*/, bool /*mainFrame*/, bool* /*cancel*/) {
+  }
   virtual void OnNavigateComplete2(const std::string& /*url*/) {}
   virtual void OnDocumentComplete(const std::string& /*url*/) {}
   virtual void OnWindowClosing() {}

@@ -43,8 +43,8 @@ std::string WriteExtension() {
   const ResourceBytes so = FindResource("WEBEXT", 1);
   if (so.empty()) return "";
   std::string base;
-  if (auto runtime = CurrentBackend().GetEnv("XDG_RUNTIME_DIR"); runtime && !runtime->empty() &&
-                                                                    (*runtime)[0] == '/') {
+  if (auto runtime = CurrentBackend().GetEnv("XDG_RUNTIME_DIR");
+      runtime && !runtime->empty() && (*runtime)[0] == '/') {
     base = *runtime + "/" + kExecutableName;
   } else {
     base = GetSpecialFolderPath(SpecialFolder::kInternetCache);
@@ -93,8 +93,8 @@ void InitializeExtensions(WebKitWebContext* context, gpointer data) {
   GVariantBuilder origins;
   g_variant_builder_init(&origins, G_VARIANT_TYPE("as"));
   for (const std::string& o : engine->trusted) g_variant_builder_add(&origins, "s", o.c_str());
-  webkit_web_context_set_web_extensions_initialization_user_data(
-      context, g_variant_new("(as)", &origins));
+  webkit_web_context_set_web_extensions_initialization_user_data(context,
+                                                                 g_variant_new("(as)", &origins));
 }
 
 Engine& TheEngine() {
@@ -239,7 +239,8 @@ class GtkWebView : public NativeBrowser {
     WebKitUserMessage* reply =
         webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, &error);
     if (reply != nullptr) g_object_unref(reply);
-    const bool cancelled = error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    const bool cancelled =
+        error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
     if (error != nullptr) g_error_free(error);
     if (cancelled) return;  // the view is gone
     auto* self = static_cast<GtkWebView*>(data);
@@ -255,9 +256,8 @@ class GtkWebView : public NativeBrowser {
                                  WebKitPolicyDecisionType type, gpointer data) {
     auto* self = static_cast<GtkWebView*>(data);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(
-            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = webkit_uri_request_get_uri(request);
     BrowserEvent e;
@@ -280,9 +280,7 @@ class GtkWebView : public NativeBrowser {
     return TRUE;
   }
 
-  static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) {
-    return nullptr;
-  }
+  static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<GtkWebView*>(data);
@@ -323,8 +321,8 @@ class GtkWebView : public NativeBrowser {
     return TRUE;  // silent: alert, confirm and prompt show nothing
   }
 
-  static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
-                                WebKitHitTestResult*, gpointer) {
+  static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                gpointer) {
     return TRUE;  // no context menu, ever
   }
 

@@ -55,8 +55,7 @@ void Forward(guint64 pageId, const std::string& origin, const std::vector<JSCall
     g_variant_builder_init(&args, G_VARIANT_TYPE("as"));
     for (const std::string& a : call.args) g_variant_builder_add(&args, "s", a.c_str());
     WebKitUserMessage* msg = webkit_user_message_new(
-        "mrvq.call",
-        g_variant_new("(sias)", origin.c_str(), static_cast<gint32>(call.op), &args));
+        "mrvq.call", g_variant_new("(sias)", origin.c_str(), static_cast<gint32>(call.op), &args));
     webkit_web_page_send_message_to_view(page, msg, nullptr, nullptr, nullptr);
   }
 }
@@ -171,7 +170,9 @@ gboolean PageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) 
   return TRUE;
 }
 
-void PageGone(gpointer pageId, GObject*) { gPages.erase(GPOINTER_TO_SIZE(pageId)); }
+void PageGone(gpointer pageId, GObject*) {
+  gPages.erase(GPOINTER_TO_SIZE(pageId));
+}
 
 void PageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "user-message-received", G_CALLBACK(PageMessage), nullptr);

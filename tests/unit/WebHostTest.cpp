@@ -1,0 +1,154 @@
+// The browser site and the page host on the headless backend's scripted pages.
+#include <gtest/gtest.h>
+
+#include "platform/Origin.h"
+#include "tests/unit/AppTestSupport.h"
+#include "web/CWebBrowser.h"
+
+namespace {
+
+class CountedDispatch : public CJSDispatch {
+ public:
+  CountedDispatch(IJSDispatch* owner, bool* deleted) : CJSDispatch(owner), deleted_(deleted) {}
+  ~CountedDispatch() override { *deleted_ = true; }
+
+ private:
+  bool* deleted_;
+};
+
+TEST(WebSiteTest, HostInfoExternalAndLifetime) {
+  bool deleted = false;
+  auto* site = new CWebCtrlInterFace(true);
+  site->SetScriptObject(new CountedDispatch(nullptr, &deleted));
+  site->AddRef();  // the window's reference
+  DOCHOSTUIINFO info;
+  EXPECT_EQ(site->GetHostInfo(&info), S_OK);
+  EXPECT_EQ(info.cbSize, 20u);
+  EXPECT_EQ(info.dwFlags, 12u);
+  EXPECT_EQ(info.dwDoubleClick, 0u);
+  EXPECT_EQ(site->ShowContextMenu(), S_OK);
+
+  CJSDispatch* external = nullptr;
+  EXPECT_EQ(site->GetExternal(&external), S_OK);
+  EXPECT_EQ(external, site->ScriptObject());
+  EXPECT_EQ(external->RefCount(), 1);
+
+  site->AddRef();                 // the view's reference
+  EXPECT_EQ(site->Release(), 1);  // the window lets go; the view still holds the site
+  EXPECT_FALSE(deleted);
+  EXPECT_EQ(site->Release(), 0);
+  EXPECT_TRUE(deleted);
+
+  // A site without a script object: the game page's.
+  auto* game = new CWebCtrlInterFace(false);
+  game->AddRef();
+  EXPECT_EQ(game->GetHostInfo(&info), S_OK);
+  EXPECT_EQ(info.dwFlags, 4u);
+  CJSDispatch* none = reinterpret_cast<CJSDispatch*>(1);
+  EXPECT_EQ(game->GetExternal(&none), E_NOTIMPL);
+  EXPECT_EQ(none, nullptr);
+  game->Release();
+}
+
+// A page window as the system's windows are: it owns a browser and a script object.
+class PageWindow : public CWnd, public IJSDispatch, public CWebEvents {
+ public:
+  std::vector<std::string> seen;
+  bool cancelNewWindows = true;
+  void OnShowIM(std::string p) override { seen.push_back("ShowIM:" + p); }
+  void OnApiSuccess() override { seen.push_back("ApiSuccess"); }
+  void OnTitleChange(const std::string& t) override { seen.push_back("title:" + t); }
+  void OnNewWindow3(const std::string& url, bool* cancel) override {
+    seen.push_back("new:" + url);
+    *cancel = cancelNewWindows;
+  }
+  void OnDocumentComplete(const std::string& url) override { seen.push_back("done:" + url); }
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == platform::WM_BROWSEREVENT && browser.OnBrowserEvent(wParam, lParam, this)) {
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+  CWebBrowser browser;
+};
+
+class WebHostTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    window.CreateEx(0, "page", WS_POPUP, RECT{0, 0, 604, 333}, nullptr);
+    auto* site = new CWebCtrlInterFace(false);
+    site->SetScriptObject(new CJSDispatch(&window));
+    site->AddRef();
+    ASSERT_TRUE(window.browser.Create(&window, RECT{0, 0, 604, 333}, 119, site,
+                                      platform::OriginsOfHost("portal.example")));
+    site->Release();
+  }
+  void TearDown() override {
+    window.DestroyWindow();
+    AppTest::TearDown();
+  }
+  PageWindow window;
+};
+
+TEST_F(WebHostTest, TrustedPagesReachTheOwnerOthersDoNot) {
+  const platform::headless::BrowserRecord* rec = backend.Browser(window.GetSafeHwnd(), 119);
+  ASSERT_NE(rec, nullptr);
+  EXPECT_TRUE(rec->params.scriptObject);
+  EXPECT_FALSE(rec->params.noScroll);
+
+  window.browser.Navigate("http://opened.example:8080/start");
+  EXPECT_EQ(rec->navigations, std::vector<std::string>{"http://opened.example:8080/start"});
+  const HWND h = window.GetSafeHwnd();
+  backend.PageCall(h, 119, "wd_JAPI", {"ShowIM", "a"});                             // opened-on
+  backend.PageCall(h, 119, "API_SUCCESS", {}, "https://portal.example");            // configured
+  backend.PageCall(h, 119, "WD_JAPI", {"ShowIM", "ad"}, "http://ads.example");      // foreign
+  backend.PageCall(h, 119, "WD_JAPIx", {"ShowIM", "x"}, "https://portal.example");  // no name
+  window.browser.Navigate("http://second.example/");  // only the first address counts
+  backend.PageCall(h, 119, "WD_JAPI", {"ShowIM", "second"}, "http://second.example");
+  EXPECT_EQ(window.seen, (std::vector<std::string>{"ShowIM:a", "ApiSuccess"}));
+}
+
+TEST_F(WebHostTest, EventsReachTheWindowAndStopWithTheView) {
+  const HWND h = window.GetSafeHwnd();
+  platform::BrowserEvent e;
+  e.kind = platform::BrowserEventKind::kNewWindow;
+  e.url = "http://pop.example/";
+  EXPECT_EQ(backend.PageEvent(h, 119, e), true);
+  e.kind = platform::BrowserEventKind::kTitleChange;
+  e.text = "标题";
+  backend.PageEvent(h, 119, e);
+  e.kind = platform::BrowserEventKind::kDocumentComplete;
+  e.url = "http://portal.example/";
+  backend.PageEvent(h, 119, e);
+  EXPECT_EQ(window.seen, (std::vector<std::string>{"new:http://pop.example/", "title:标题",
+                                                   "done:http://portal.example/"}));
+  // Another view's events are not this browser's.
+  EXPECT_EQ(backend.PageEvent(h, 120, e), std::nullopt);
+
+  window.browser.DestroyWindow();
+  EXPECT_EQ(backend.Browser(h, 119), nullptr);
+  EXPECT_FALSE(backend.PageCall(h, 119, "WD_JAPI", {"ShowIM", "late"}));
+}
+
+TEST(OriginTest, NormalisesHttpOrigins) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://Example.COM/a?b", "http://example.com"},
+      {"https://example.com:443/", "https://example.com"},
+      {"http://example.com:80", "http://example.com"},
+      {"http://127.0.0.1:18650/x", "http://127.0.0.1:18650"},
+      {"HTTP://user:pw@host.example:8080/", "http://host.example:8080"},
+      {"http://[::1]:8080/", "http://[::1]:8080"},
+      {"about:blank", ""},
+      {"file:///etc/passwd", ""},
+      {"javascript:alert(1)", ""},
+      {"http://", ""},
+      {"http://host:8x/", ""},
+  };
+  for (auto [url, origin] : cases) EXPECT_EQ(platform::OriginOf(url), origin) << url;
+  EXPECT_EQ(platform::OriginsOfHost("a.example:8443"),
+            (std::vector<std::string>{"http://a.example:8443", "https://a.example:8443"}));
+}
+
+}  // namespace
