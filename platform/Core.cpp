@@ -74,9 +74,13 @@ Backend& CurrentBackend() {
   return *gBackend;
 }
 
-bool HasBackend() { return gBackend != nullptr; }
+bool HasBackend() {
+  return gBackend != nullptr;
+}
 
-bool IsUiThread() { return std::this_thread::get_id() == gUiThread; }
+bool IsUiThread() {
+  return std::this_thread::get_id() == gUiThread;
+}
 
 namespace core {
 
@@ -87,7 +91,9 @@ void AssertUiThread(const char* what) {
   }
 }
 
-HWND AllocateHandle() { return HWND{state().nextHandle++}; }
+HWND AllocateHandle() {
+  return HWND{state().nextHandle++};
+}
 
 void Register(HWND hwnd, CWnd* wnd) {
   state().windows[hwnd] = wnd;
@@ -101,7 +107,9 @@ void Unregister(HWND hwnd) {
   std::erase(s.modalStack, hwnd);
   DisarmAllTimers(hwnd);
   if (s.mainWindow != nullptr && s.mainWindow->GetSafeHwnd() == hwnd) {
-    // The main window is going: the loop ends once the current message is done.
+    // The main window is going: the loop ends once the current message is done, and nothing
+    // may reach the object through this pointer afterwards.
+    s.mainWindow = nullptr;
     PostQuitMessage(0);
   }
 }
@@ -141,9 +149,13 @@ void DisarmAllTimers(HWND hwnd) {
   std::erase_if(state().timers, [&](const Timer& t) { return t.hwnd == hwnd; });
 }
 
-void PushModal(HWND dialog) { state().modalStack.push_back(dialog); }
+void PushModal(HWND dialog) {
+  state().modalStack.push_back(dialog);
+}
 
-void PopModal(HWND dialog) { std::erase(state().modalStack, dialog); }
+void PopModal(HWND dialog) {
+  std::erase(state().modalStack, dialog);
+}
 
 bool InputAllowed(HWND target) {
   const CoreState& s = state();
@@ -182,7 +194,9 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return w == nullptr ? 0 : w->WindowProc(message, wParam, lParam);
 }
 
-int RunMessageLoop() { return CurrentBackend().RunLoop(); }
+int RunMessageLoop() {
+  return CurrentBackend().RunLoop();
+}
 
 namespace dispatch {
 
@@ -253,8 +267,7 @@ bool Input(const MSG& input) {
   MSG msg = input;
   CWnd* target = core::Lookup(msg.hwnd);
   if (target == nullptr) return true;
-  if ((IsKeyMessage(msg.message) || IsMouseMessage(msg.message)) &&
-      !core::InputAllowed(msg.hwnd)) {
+  if ((IsKeyMessage(msg.message) || IsMouseMessage(msg.message)) && !core::InputAllowed(msg.hwnd)) {
     return true;
   }
   // The filter chain: the target, the windows above it, then the main window if it was not
@@ -297,5 +310,9 @@ void CloseRequest(HWND hwnd) {
 }  // namespace dispatch
 }  // namespace platform
 
-void SetMainWindow(CWnd* wnd) { platform::state().mainWindow = wnd; }
-CWnd* GetMainWindow() { return platform::state().mainWindow; }
+void SetMainWindow(CWnd* wnd) {
+  platform::state().mainWindow = wnd;
+}
+CWnd* GetMainWindow() {
+  return platform::state().mainWindow;
+}

@@ -16,11 +16,13 @@ std::optional<std::string> AbsoluteVar(const EnvLookup& env, const char* name) {
   return v;
 }
 
-std::optional<std::string> Home(const EnvLookup& env) { return AbsoluteVar(env, "HOME"); }
+std::optional<std::string> Home(const EnvLookup& env) {
+  return AbsoluteVar(env, "HOME");
+}
 
 std::optional<std::string> BaseDir(const EnvLookup& env, const char* var, const char* fallback) {
   if (auto v = AbsoluteVar(env, var)) return v;
-  if (auto home = Home(env)) return *home + "/" + fallback;
+  if (auto home = Home(env)) return (*home == "/" ? "" : *home) + "/" + fallback;
   return std::nullopt;
 }
 

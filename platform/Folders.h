@@ -16,7 +16,8 @@ enum class SpecialFolder {
 
 using EnvLookup = std::function<std::optional<std::string>(const char*)>;
 
-// The folder's path without a trailing "/", or "" when the environment names no home.
+// The folder's path without a trailing "/", or "" when neither its XDG variable nor HOME gives
+// one.
 std::string SpecialFolderPath(SpecialFolder folder, const EnvLookup& env);
 // The same, from the backend's environment.
 std::string GetSpecialFolderPath(SpecialFolder folder);

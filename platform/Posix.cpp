@@ -108,6 +108,8 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
 }
 
-std::string ExecutablePath() { return ReadLink("/proc/self/exe"); }
+std::string ExecutablePath() {
+  return ReadLink("/proc/self/exe");
+}
 
 }  // namespace platform::posix

@@ -69,8 +69,12 @@ inline constexpr int GET_X_LPARAM(LPARAM lp) {
 inline constexpr int GET_Y_LPARAM(LPARAM lp) {
   return static_cast<int16_t>((static_cast<uint32_t>(lp) >> 16) & 0xFFFF);
 }
-inline constexpr uint32_t LOWORD(uintptr_t v) { return static_cast<uint32_t>(v) & 0xFFFF; }
-inline constexpr uint32_t HIWORD(uintptr_t v) { return (static_cast<uint32_t>(v) >> 16) & 0xFFFF; }
+inline constexpr uint32_t LOWORD(uintptr_t v) {
+  return static_cast<uint32_t>(v) & 0xFFFF;
+}
+inline constexpr uint32_t HIWORD(uintptr_t v) {
+  return (static_cast<uint32_t>(v) >> 16) & 0xFFFF;
+}
 
 // Messages.
 inline constexpr UINT WM_NULL = 0x0000;
@@ -108,7 +112,9 @@ inline constexpr UINT WM_MOUSELEAVE = 0x02A3;
 inline constexpr UINT WM_HOTKEY = 0x0312;
 inline constexpr UINT WM_USER = 0x0400;
 
-inline constexpr bool IsKeyMessage(UINT m) { return m >= WM_KEYDOWN && m <= WM_SYSKEYUP; }
+inline constexpr bool IsKeyMessage(UINT m) {
+  return m >= WM_KEYDOWN && m <= WM_SYSKEYUP;
+}
 inline constexpr bool IsMouseMessage(UINT m) {
   return (m >= WM_MOUSEMOVE && m <= WM_RBUTTONUP) || m == WM_MOUSELEAVE;
 }

@@ -28,7 +28,9 @@ CWnd::~CWnd() {
   if (scratchContext_ != nullptr) cairo_destroy(scratchContext_);
 }
 
-CWnd* CWnd::FromHandle(HWND hwnd) { return pc::Lookup(hwnd); }
+CWnd* CWnd::FromHandle(HWND hwnd) {
+  return pc::Lookup(hwnd);
+}
 
 bool CWnd::CreateEx(DWORD exStyle, std::string_view title, DWORD style, const RECT& rect,
                     CWnd* owner) {
@@ -67,7 +69,8 @@ bool CWnd::DestroyWindow() {
   // would reach a window object that may already be freed.
   if (gCapture == this) ReleaseCapture();
   // Windows this one owns go with it.
-  pc::ForEachOwned(self, [](CWnd* w, void*) { w->DestroyWindow(); }, nullptr);
+  pc::ForEachOwned(
+      self, [](CWnd* w, void*) { w->DestroyWindow(); }, nullptr);
   pc::Unregister(self);
   native_.reset();
   WindowProc(WM_NCDESTROY, 0, 0);
@@ -81,7 +84,9 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(message, wParam, lParam);
 }
 
-BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+BOOL CWnd::PreTranslateMessage(MSG*) {
+  return FALSE;
+}
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
@@ -211,9 +216,13 @@ void CWnd::ApplyGeometry(const RECT& rect, bool fromNative) {
   }
 }
 
-void CWnd::GetWindowRect(RECT* rect) const { *rect = rect_; }
+void CWnd::GetWindowRect(RECT* rect) const {
+  *rect = rect_;
+}
 
-void CWnd::GetClientRect(RECT* rect) const { *rect = {0, 0, rect_.Width(), rect_.Height()}; }
+void CWnd::GetClientRect(RECT* rect) const {
+  *rect = {0, 0, rect_.Width(), rect_.Height()};
+}
 
 void CWnd::ClientToScreen(POINT* point) const {
   point->x += rect_.left;
@@ -230,7 +239,9 @@ void CWnd::SetWindowText(std::string_view text) {
   if (native_) native_->SetTitle(title_);
 }
 
-CWnd* CWnd::GetParent() const { return pc::Lookup(owner_); }
+CWnd* CWnd::GetParent() const {
+  return pc::Lookup(owner_);
+}
 
 void CWnd::SetForegroundWindow() {
   if (native_) native_->Activate();
@@ -337,13 +348,15 @@ int CDialog::DoModal(std::string_view title, DWORD style, const RECT& rect, CWnd
     return -1;
   }
   const HWND self = GetSafeHwnd();
+  const HWND ownerHwnd = owner != nullptr ? owner->GetSafeHwnd() : kNoWindow;
   pc::PushModal(self);
   OnInitDialog();
   if (!ended_ && IsWindow(self)) ShowWindow(SW_SHOW);
   platform::CurrentBackend().RunModalLoop([&] { return ended_ || !IsWindow(self); });
   pc::PopModal(self);
   if (IsWindow(self)) DestroyWindow();
-  if (owner != nullptr && owner->GetSafeHwnd() != kNoWindow) owner->SetForegroundWindow();
+  // The owner may have gone while the dialog ran; only a live one comes back to the front.
+  if (CWnd* back = FromHandle(ownerHwnd)) back->SetForegroundWindow();
   modal_ = false;
   return result_;
 }
@@ -355,7 +368,9 @@ void CDialog::EndDialog(int result) {
   platform::CurrentBackend().Wake();
 }
 
-void CDialog::EndOrDestroy(int result) { EndDialog(result); }
+void CDialog::EndOrDestroy(int result) {
+  EndDialog(result);
+}
 
 BOOL CDialog::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && msg->hwnd == GetSafeHwnd()) {

@@ -97,7 +97,9 @@ HeadlessBackend::~HeadlessBackend() {
   }
 }
 
-void HeadlessBackend::Install() { SetBackend(this); }
+void HeadlessBackend::Install() {
+  SetBackend(this);
+}
 
 std::unique_ptr<NativeWindow> HeadlessBackend::CreateNativeWindow(HWND hwnd,
                                                                   const WindowParams& params) {
@@ -262,9 +264,8 @@ bool HeadlessBackend::RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk)
 }
 
 bool HeadlessBackend::UnregisterHotKey(HWND hwnd, int id) {
-  return std::erase_if(hotKeys, [&](const HotKeyRecord& k) {
-           return k.hwnd == hwnd && k.id == id;
-         }) > 0;
+  return std::erase_if(hotKeys,
+                       [&](const HotKeyRecord& k) { return k.hwnd == hwnd && k.id == id; }) > 0;
 }
 
 std::optional<std::string> HeadlessBackend::GetEnv(const char* name) {

@@ -43,7 +43,7 @@ struct BrowserRecord {
   HWND parent = kNoWindow;
   BrowserParams params;
   std::vector<std::string> navigations;  // every Navigate, in order
-  std::string url;                        // the current address
+  std::string url;                       // the current address
   int refreshes = 0;
   int stops = 0;
   int trims = 0;
@@ -113,8 +113,8 @@ class HeadlessBackend : public Backend {
   std::optional<bool> PageEvent(HWND parent, int controlId, BrowserEvent event);
   // The page calls its script object: `external.<name>(args...)`, from `origin` (by default the
   // origin of the view's current address).
-  bool PageCall(HWND parent, int controlId, const std::string& name,
-                std::vector<std::string> args, std::string origin = "");
+  bool PageCall(HWND parent, int controlId, const std::string& name, std::vector<std::string> args,
+                std::string origin = "");
   const BrowserRecord* Browser(HWND parent, int controlId) const;
 
   // Records.
