@@ -3,6 +3,7 @@
 // BrowserEvent; events that can be cancelled read the event's `cancel` after the window answered.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ struct BrowserEvent {
   std::string name;
   std::vector<std::string> args;
   std::string origin;  // the calling document's origin
+  int64_t sentUs = 0;  // when the page made the call, on the monotonic clock (0: unknown)
 };
 
 struct BrowserParams {

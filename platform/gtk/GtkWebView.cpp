@@ -330,15 +330,19 @@ class GtkWebView : public NativeBrowser {
     auto* self = static_cast<GtkWebView*>(data);
     if (g_strcmp0(webkit_user_message_get_name(message), "mrvq.call") != 0) return FALSE;
     GVariant* params = webkit_user_message_get_parameters(message);
-    if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE("(sias)"))) return TRUE;
+    if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE("(siasx)"))) {
+      return TRUE;
+    }
     const char* origin = nullptr;
     gint32 op = -1;
     GVariantIter* args = nullptr;
-    g_variant_get(params, "(&sias)", &origin, &op, &args);
+    gint64 sentUs = 0;
+    g_variant_get(params, "(&siasx)", &origin, &op, &args, &sentUs);
     BrowserEvent e;
     e.kind = BrowserEventKind::kScriptCall;
     e.origin = origin;
     e.op = op;
+    e.sentUs = sentUs;
     const char* arg = nullptr;
     while (g_variant_iter_loop(args, "&s", &arg)) e.args.emplace_back(arg);
     g_variant_iter_free(args);

@@ -3,7 +3,11 @@
 // receives, in order. It ends when the page's title starts with "done" or after 30 seconds.
 //
 //   mrvq_bridge_host URL [--no-script] [--trust HOST]...
+#include <glib.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -69,6 +73,7 @@ class HostWindow : public CWnd, public IJSDispatch, public CWebEvents {
   void OnAccountBindSuccess(std::string p) override { Print("op", "OnAccountBindSuccess", {p}); }
   void OnOpenBindPage(std::string p) override { Print("op", "OnOpenBindPage", {p}); }
   void OnShowIM(std::string p) override {
+    if (p.rfind("t:", 0) == 0) return;  // a timed call of the benchmark page
     Print("op", "OnShowIM", {p.size() > 1000 ? "<" + std::to_string(p.size()) + " bytes>" : p});
   }
   void OnApiClose() override { Print("op", "OnApiClose", {}); }
@@ -79,7 +84,16 @@ class HostWindow : public CWnd, public IJSDispatch, public CWebEvents {
   // Events.
   void OnTitleChange(const std::string& title) override {
     Print("event", "TitleChange", {title});
-    if (title.rfind("done", 0) == 0) DestroyWindow();
+    if (title.rfind("done", 0) == 0) {
+      if (!latencies_.empty()) {
+        std::sort(latencies_.begin(), latencies_.end());
+        Print("latency", "forwarded call, ms",
+              {std::to_string(latencies_[latencies_.size() / 2]),
+               std::to_string(latencies_[latencies_.size() * 9 / 10]),
+               std::to_string(latencies_.size())});
+      }
+      DestroyWindow();
+    }
   }
   void OnNewWindow3(const std::string& url, bool* cancel) override {
     Print("event", "NewWindow3", {url});
@@ -111,9 +125,16 @@ class HostWindow : public CWnd, public IJSDispatch, public CWebEvents {
       case WM_DESTROY:
         browser_.DestroyWindow();
         return 0;
-      case platform::WM_BROWSEREVENT:
+      case platform::WM_BROWSEREVENT: {
+        // The benchmark page's timed calls: how long from the page's call to here.
+        const auto* e = reinterpret_cast<const platform::BrowserEvent*>(lParam);
+        if (e->kind == platform::BrowserEventKind::kScriptCall && e->sentUs > 0 &&
+            !e->args.empty() && e->args[0].rfind("t:", 0) == 0) {
+          latencies_.push_back(static_cast<double>(g_get_monotonic_time() - e->sentUs) / 1000.0);
+        }
         if (browser_.OnBrowserEvent(wParam, lParam, this)) return 0;
         break;
+      }
       default:
         break;
     }
@@ -125,6 +146,7 @@ class HostWindow : public CWnd, public IJSDispatch, public CWebEvents {
   bool script_;
   std::vector<std::string> trusted_;
   CWebBrowser browser_;
+  std::vector<double> latencies_;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #   e2e_start
 #   ...
 set -euo pipefail
+[[ -n "${E2E_TRACE:-}" ]] && set -x
 
 # Run the whole script inside its own D-Bus session.
 if [[ -z "${E2E_IN_DBUS:-}" ]]; then

@@ -17,8 +17,11 @@ win=$(e2e_wait_window bridge-host 30) || e2e_fail "no host window"
 for _ in $(seq 50); do grep -q DocumentComplete "$out" && break; sleep 0.1; done
 xdotool mousemove --window "$win" 300 300 click 3
 sleep 0.5
-menus=$(xdotool search --onlyvisible --name '.' 2>/dev/null | while read -r w; do
-  [[ "$w" == "$win" ]] || xwininfo -id "$w" | grep -q 'Map State: IsViewable' && echo "$w"; done | wc -l)
+# Every visible window other than the host's counts: a context menu or a dialog would be one.
+menus=0
+for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null || true); do
+  [[ "$w" == "$win" ]] || menus=$((menus + 1))
+done
 e2e_screenshot page
 e2e_wait_exit "$pid" 40 || e2e_fail "the host did not finish: $(tail -3 "$out")"
 

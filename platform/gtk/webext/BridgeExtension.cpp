@@ -55,7 +55,8 @@ void Forward(guint64 pageId, const std::string& origin, const std::vector<JSCall
     g_variant_builder_init(&args, G_VARIANT_TYPE("as"));
     for (const std::string& a : call.args) g_variant_builder_add(&args, "s", a.c_str());
     WebKitUserMessage* msg = webkit_user_message_new(
-        "mrvq.call", g_variant_new("(sias)", origin.c_str(), static_cast<gint32>(call.op), &args));
+        "mrvq.call", g_variant_new("(siasx)", origin.c_str(), static_cast<gint32>(call.op), &args,
+                                   static_cast<gint64>(g_get_monotonic_time())));
     webkit_web_page_send_message_to_view(page, msg, nullptr, nullptr, nullptr);
   }
 }
@@ -142,9 +143,48 @@ void WindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
   static JSCClassVTable vtable = {GetProperty, nullptr, HasProperty, nullptr, nullptr,
                                   nullptr,     nullptr, nullptr,     nullptr};
   JSCClass* klass = jsc_context_register_class(context, "External", nullptr, &vtable, FreeExternal);
-  JSCValue* object = jsc_value_new_object(context, new External{pageId, origin, {}}, klass);
+  auto* state = new External{pageId, origin, {}};
+  JSCValue* resolver = jsc_value_new_object(context, state, klass);
+  // The names pages use as written are plain read-only properties of the object, found without
+  // a round through the resolver; every other spelling, and the three names whose reading acts,
+  // fall through to the resolver behind it.
+  JSCValue* object = jsc_value_new_object(context, nullptr, nullptr);
+  for (const auto& [name, id] : {std::pair{"WD_JAPI", kDispWdJapi},
+                                 std::pair{"OpenGameWindowNew", kDispOpenGameWindowNew}}) {
+    JSCValue* fn = FunctionFor(context, state, id);
+    jsc_value_object_define_property_data(object, name, static_cast<JSCValuePropertyFlags>(0), fn);
+    g_object_unref(fn);
+  }
+  JSCValue* objectCtor = jsc_context_get_value(context, "Object");
+  JSCValue* done = jsc_value_object_invoke_method(objectCtor, "setPrototypeOf", JSC_TYPE_VALUE,
+                                                  object, JSC_TYPE_VALUE, resolver, G_TYPE_NONE);
+  if (done != nullptr) g_object_unref(done);
+  g_object_unref(objectCtor);
+  g_object_unref(resolver);
   jsc_context_set_value(context, "external", object);
   g_object_unref(object);
+  if (g_getenv("MRVQ_BRIDGE_FLOOR") != nullptr) {
+    // For the bridge benchmark only: the cheapest native function the engine can call, to
+    // measure the script object against.
+    JSCValue* floor = jsc_value_new_function_variadic(
+        context, nullptr, G_CALLBACK(+[](GPtrArray*, gpointer) -> JSCValue* {
+          return jsc_value_new_string(jsc_context_get_current(), "1");
+        }),
+        nullptr, nullptr, JSC_TYPE_VALUE);
+    jsc_context_set_value(context, "__mrvqFloor", floor);
+    g_object_unref(floor);
+  }
+  if (g_getenv("MRVQ_BRIDGE_FLOOR") != nullptr) {
+    // For the bridge benchmark only: the cheapest native function the engine can call, to
+    // measure the script object against.
+    JSCValue* floor = jsc_value_new_function_variadic(
+        context, nullptr, G_CALLBACK(+[](GPtrArray*, gpointer) -> JSCValue* {
+          return jsc_value_new_string(jsc_context_get_current(), "1");
+        }),
+        nullptr, nullptr, JSC_TYPE_VALUE);
+    jsc_context_set_value(context, "__mrvqFloor", floor);
+    g_object_unref(floor);
+  }
   g_object_unref(context);
 }
 
