@@ -13,7 +13,7 @@ packages=(
   xvfb openbox xdotool wmctrl x11-utils imagemagick dbus-daemon dbus-x11 trayer xcompmgr
   fonts-wqy-microhei fonts-wqy-zenhei
   # fuzzing (clang with libFuzzer) and the benchmarks' baselines
-  clang libclang-rt-14-dev zip unzip
+  clang libclang-rt-14-dev zip unzip curl
 )
 
 missing=()

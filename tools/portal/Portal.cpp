@@ -1,0 +1,333 @@
+#include "Portal.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <random>
+#include <utility>
+
+#include "Text.h"
+
+namespace portal {
+
+namespace {
+
+using httplib::Request;
+using httplib::Response;
+using HandlerResponse = httplib::Server::HandlerResponse;
+
+// The record of the request a worker thread is serving: opened by the pre-routing handler,
+// completed by the logger, both of which run on that thread for the same request.
+thread_local uint64_t t_currentRecord = 0;
+
+bool IsControlPath(const std::string& path) {
+  return path.rfind("/__", 0) == 0;
+}
+
+class JsonObject {
+ public:
+  JsonObject& Add(const char* key, const std::string& value) { return Raw(key, JsonString(value)); }
+  JsonObject& Add(const char* key, const char* value) { return Raw(key, JsonString(value)); }
+  JsonObject& Add(const char* key, long long value) { return Raw(key, std::to_string(value)); }
+  JsonObject& Add(const char* key, bool value) { return Raw(key, value ? "true" : "false"); }
+  std::string Str() const { return text_ + "}"; }
+
+ private:
+  JsonObject& Raw(const char* key, const std::string& json) {
+    if (text_.size() > 1) text_ += ',';
+    text_ += JsonString(key) + ':' + json;
+    return *this;
+  }
+  std::string text_ = "{";
+};
+
+void ReplyJson(Response& res, const JsonObject& object) {
+  res.set_content(object.Str(), "application/json; charset=utf-8");
+}
+
+void ReplyError(Response& res, const std::string& message) {
+  ReplyJson(res, JsonObject().Add("ok", false).Add("message", message));
+}
+
+void ReplyText(Response& res, const std::string& text) {
+  res.set_content(text, "text/plain; charset=utf-8");
+}
+
+JsonObject AccountJson(const Account& a) {
+  JsonObject o;
+  o.Add("ok", true)
+      .Add("account", a.account)
+      .Add("nickname", a.nickname)
+      .Add("uid", a.uid)
+      .Add("trial", a.trial)
+      .Add("vip", static_cast<long long>(a.vip));
+  return o;
+}
+
+std::string ContentType(const std::string& path) {
+  const std::string ext = std::filesystem::path(path).extension().string();
+  if (ext == ".html") return "text/html; charset=utf-8";
+  if (ext == ".js") return "text/javascript; charset=utf-8";
+  if (ext == ".css") return "text/css; charset=utf-8";
+  if (ext == ".svg") return "image/svg+xml";
+  if (ext == ".png") return "image/png";
+  return "application/octet-stream";
+}
+
+// A file path below the pages folder: no parent steps, no absolute paths.
+bool IsSafeRelative(const std::string& path) {
+  return path.find("..") == std::string::npos && path.find('\\') == std::string::npos &&
+         path.find('\0') == std::string::npos;
+}
+
+// The customer-service agent's canned answers to the chat page.
+std::string AgentReply(const std::string& text) {
+  if (text.find("充值") != std::string::npos || text.find("元宝") != std::string::npos) {
+    return "充值到账一般在1分钟内完成，若超过10分钟未到账，请提供订单号，我马上为您查询。";
+  }
+  if (text.find("密码") != std::string::npos || text.find("账号") != std::string::npos) {
+    return "账号与密码问题请先完成账号激活，激活后可在官网个人中心修改密码。";
+  }
+  if (text.find("卡") != std::string::npos || text.find("慢") != std::string::npos) {
+    return "建议您在游戏窗口标题栏点击“清除缓存”后按F9刷新游戏，一般即可恢复流畅。";
+  }
+  return "您好，已收到您的问题，VIP专属客服正在为您处理，请稍候。";
+}
+
+std::string OrderNumber() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S", &tm);
+  std::random_device device;
+  return "P" + std::string(buf) + std::to_string(1000 + device() % 9000);
+}
+
+}  // namespace
+
+Portal::Portal(std::string pagesDir, RequestLog& log)
+    : pagesDir_(std::move(pagesDir)), log_(log), heartbeatAnswer_("1") {}
+
+void Portal::Install(httplib::Server& server) {
+  server.set_default_headers({{"Cache-Control", "no-store"}});
+
+  server.set_pre_routing_handler([this](const Request& req, Response& res) {
+    if (IsControlPath(req.path)) {
+      t_currentRecord = 0;
+      ServeControl(req, res);
+      return HandlerResponse::Handled;
+    }
+    t_currentRecord = log_.Record(req);
+    return ServeDynamicPage(req, res) ? HandlerResponse::Handled : HandlerResponse::Unhandled;
+  });
+  server.set_logger([this](const Request& req, const Response& res) {
+    if (IsControlPath(req.path)) return;
+    uint64_t seq = std::exchange(t_currentRecord, 0);
+    if (seq == 0) seq = log_.Record(req);  // a request that was refused before routing
+    log_.Complete(seq, req, res.status);
+  });
+  server.set_error_handler([this](const Request&, Response& res) {
+    if (res.status == 404 && res.body.empty()) ServeFile("404.html", res);
+  });
+
+  // Form posts: the record gets the form's fields before the handler answers.
+  const auto post = [this, &server](const char* pattern,
+                                    void (Portal::*handler)(const Request&, Response&)) {
+    server.Post(pattern, [this, handler](const Request& req, Response& res) {
+      log_.AttachForm(t_currentRecord, req);
+      (this->*handler)(req, res);
+    });
+  };
+  post("/game/s/wdAccess/login", &Portal::Login);
+  post("/game/s/wdAccess/logout", &Portal::Logout);
+  post("/game/s/jihuo/submit", &Portal::Activate);
+  post("/game/s/pay/order", &Portal::PayOrder);
+  post("/kefu/api/send", &Portal::ChatSend);
+  server.Get("/kefu/api/init", [](const Request&, Response& r) { ReplyText(r, "1"); });
+  server.Get("/kefu/api/link", [this](const Request& q, Response& r) { ServiceLink(q, r); });
+  server.Get("/kefu/api/notice", [this](const Request& q, Response& r) { ServiceNotice(q, r); });
+
+  server.set_mount_point("/", pagesDir_);
+}
+
+// Control endpoints for tests. They are answered before routing, where the server would still
+// insist on a body length, so "curl -X POST URL" works; their values come from the query.
+void Portal::ServeControl(const Request& req, Response& res) {
+  const bool get = req.method == "GET";
+  const bool post = req.method == "POST";
+  if (get && req.path == "/__requests") {
+    res.set_content(log_.ToJson(req.get_param_value("path")), "application/json; charset=utf-8");
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  if (post && req.path == "/__reset") {
+    log_.Clear();
+    accounts_.Clear();
+    heartbeatAnswer_ = "1";
+    notices_.clear();
+  } else if (post && req.path == "/__heartbeat") {
+    heartbeatAnswer_ = req.get_param_value("answer");
+  } else if (post && req.path == "/__notice") {
+    notices_.push_back(req.get_param_value("text"));
+  } else {
+    res.status = 404;
+    ReplyText(res, "unknown control request\n");
+    return;
+  }
+  ReplyText(res, "ok\n");
+}
+
+bool Portal::ServeDynamicPage(const Request& req, Response& res) {
+  if (req.method != "GET" && req.method != "HEAD") return false;
+  const std::string& path = req.path;
+
+  if (path == "/" && req.get_param_value("m") == "game" &&
+      req.get_param_value("c") == "heartbeat") {
+    std::lock_guard lock(mutex_);
+    ReplyText(res, heartbeatAnswer_);
+    return true;
+  }
+  if (path == "/" && req.has_param("g")) return ServeFile("pay/index.html", res);
+  if (path == "/forum.php") return ServeFile("forum/index.html", res);
+
+  if (path == "/game/s/wdAccess/" || path == "/game/s/wdAccess/index.html") {
+    const std::optional<Account> player = accounts_.Find(SessionToken(req));
+    return ServeTemplate("game/s/wdAccess/index.html",
+                         {{"name", req.get_param_value("name")},
+                          {"uid", req.get_param_value("uid")},
+                          {"suid", req.get_param_value("suid")},
+                          {"player_account", player ? player->account : ""},
+                          {"player_nickname", player ? player->nickname : ""},
+                          {"player_uid", player ? player->uid : ""},
+                          {"player_trial", player && player->trial ? "1" : ""},
+                          {"player_vip", player ? std::to_string(player->vip) : ""}},
+                         res);
+  }
+  if (path == "/game/s/jihuo/" || path == "/game/s/jihuo/index.html") {
+    const std::optional<Account> account = accounts_.Find(SessionToken(req));
+    return ServeTemplate("game/s/jihuo/index.html",
+                         {{"game", req.get_param_value("game")},
+                          {"account", account ? account->nickname : ""},
+                          {"uid", account ? account->uid : ""}},
+                         res);
+  }
+
+  // A folder asked for without its final slash: send the browser to the folder's page, as a web
+  // server does, so relative links on that page resolve inside the folder.
+  if (path.size() > 1 && path.back() != '/' && IsSafeRelative(path) &&
+      std::filesystem::is_directory(pagesDir_ + path)) {
+    const size_t q = req.target.find('?');
+    res.set_redirect(path + "/" + (q == std::string::npos ? "" : req.target.substr(q)), 301);
+    return true;
+  }
+  return false;
+}
+
+bool Portal::ServeFile(const std::string& relative, Response& res) {
+  std::string body;
+  if (!ReadFile(pagesDir_ + "/" + relative, body)) return false;
+  res.set_content(std::move(body), ContentType(relative));
+  return true;
+}
+
+bool Portal::ServeTemplate(const std::string& relative,
+                           const std::map<std::string, std::string>& values, Response& res) {
+  std::string page;
+  if (!ReadFile(pagesDir_ + "/" + relative, page)) return false;
+  res.set_content(FillTemplate(page, values), ContentType(relative));
+  return true;
+}
+
+std::string Portal::SessionToken(const Request& req) const {
+  return CookieValue(req.get_header_value("Cookie"), kSessionCookie);
+}
+
+void Portal::Login(const Request& req, Response& res) {
+  const std::string mode = req.get_param_value("mode");
+  Account account;
+  if (mode == "trial") {
+    account = Accounts::Guest();
+  } else if (mode == "login" || mode == "register") {
+    const std::string name = req.get_param_value("account");
+    std::string problem = CheckAccountName(name);
+    if (problem.empty()) problem = CheckPassword(req.get_param_value("password"));
+    if (!problem.empty()) return ReplyError(res, problem);
+    account = Accounts::Member(name);
+  } else {
+    return ReplyError(res, "不支持的登录方式");
+  }
+  const std::string token = accounts_.Open(account);
+  res.set_header("Set-Cookie",
+                 std::string(kSessionCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Lax");
+  ReplyJson(res, AccountJson(account).Add("registered", mode == "register"));
+}
+
+void Portal::Logout(const Request& req, Response& res) {
+  accounts_.Close(SessionToken(req));
+  res.set_header("Set-Cookie", std::string(kSessionCookie) + "=; Path=/; Max-Age=0");
+  ReplyJson(res, JsonObject().Add("ok", true));
+}
+
+void Portal::Activate(const Request& req, Response& res) {
+  const std::string name = req.get_param_value("account");
+  std::string problem = CheckAccountName(name);
+  if (problem.empty()) problem = CheckPassword(req.get_param_value("password"));
+  if (!problem.empty()) return ReplyError(res, problem);
+
+  // The trial account keeps its player id and becomes a member under the chosen name.
+  const std::string token = SessionToken(req);
+  Account account = Accounts::Member(name);
+  if (const std::optional<Account> current = accounts_.Find(token)) {
+    account.uid = current->uid;
+    accounts_.Update(token, account);
+  }
+  ReplyJson(res, AccountJson(account).Add("mode", req.get_param_value("mode")));
+}
+
+void Portal::PayOrder(const Request& req, Response& res) {
+  const std::string text = req.get_param_value("amount");
+  long long amount = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || amount > 100000) return ReplyError(res, "充值金额不正确");
+    amount = amount * 10 + (c - '0');
+  }
+  if (amount < 1 || amount > 50000) return ReplyError(res, "充值金额应在1到50000元之间");
+  ReplyJson(res, JsonObject()
+                     .Add("ok", true)
+                     .Add("order", OrderNumber())
+                     .Add("amount", amount)
+                     .Add("gold", amount * 100));
+}
+
+void Portal::ChatSend(const Request& req, Response& res) {
+  const std::string text = req.get_param_value("text");
+  if (text.empty()) return ReplyError(res, "消息不能为空");
+  ReplyJson(res, JsonObject().Add("ok", true).Add("agent", "小雅").Add("reply", AgentReply(text)));
+}
+
+void Portal::ServiceLink(const Request& req, Response& res) {
+  std::string host = req.get_header_value("Host");
+  if (host.empty()) host = req.local_addr + ":" + std::to_string(req.local_port);
+  std::string url = "http://" + host + "/kefu/chat/";
+  char sep = '?';
+  for (const char* key : {"site", "group", "uid", "name", "title"}) {
+    if (!req.has_param(key)) continue;
+    url += sep + std::string(key) + "=" + EncodeQueryValue(req.get_param_value(key));
+    sep = '&';
+  }
+  ReplyText(res, url);
+}
+
+void Portal::ServiceNotice(const Request&, Response& res) {
+  std::lock_guard lock(mutex_);
+  if (notices_.empty()) {
+    res.status = 204;
+    return;
+  }
+  ReplyText(res, notices_.front());
+  notices_.pop_front();
+}
+
+}  // namespace portal
