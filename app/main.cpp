@@ -5,6 +5,8 @@
 
 #include "app/CYxGameWeb.h"
 #include "platform/CommandLine.h"
+#include "platform/FontConfig.h"
+#include "platform/Resources.h"
 #include "platform/gtk/GtkBackend.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +14,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const std::string commandText = platform::JoinWindowsCommandLine(args);
 
+  // The skin's font families resolve to installed CJK fonts, here and in the web processes.
+  platform::InstallFontAliases(platform::FindResource("FONTCONF", 1));
   std::unique_ptr<platform::Backend> backend = platform::gtk::CreateBackend(nullptr, nullptr);
   if (!backend) {
     std::fprintf(stderr,

@@ -13,6 +13,7 @@
 #include "platform/Dispatch.h"
 #include "platform/FileNames.h"
 #include "platform/Posix.h"
+#include "platform/gtk/GtkHotKeys.h"
 #include "platform/gtk/GtkKeys.h"
 #include "platform/gtk/GtkTray.h"
 #include "platform/gtk/GtkWebView.h"
@@ -177,9 +178,10 @@ class GtkBackendImpl : public Backend {
     if (pointer != nullptr) gdk_device_get_position(pointer, nullptr, &p.x, &p.y);
     return p;
   }
-  // Global hot keys arrive with the tray and boss-key work; until then none can be registered.
-  bool RegisterHotKey(HWND, int, UINT, UINT) override { return false; }
-  bool UnregisterHotKey(HWND, int) override { return false; }
+  bool RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk) override {
+    return hotKeys_.Register(hwnd, id, modifiers, vk);
+  }
+  bool UnregisterHotKey(HWND hwnd, int id) override { return hotKeys_.Unregister(hwnd, id); }
   std::optional<std::string> GetEnv(const char* name) override {
     const char* v = std::getenv(name);
     if (v == nullptr) return std::nullopt;
@@ -226,6 +228,7 @@ class GtkBackendImpl : public Backend {
   int exitCode_ = 0;
   std::unordered_map<HWND, GtkWindowImpl*> windows_;
   Tray tray_;
+  HotKeys hotKeys_;
 };
 
 GtkWindowImpl::GtkWindowImpl(GtkBackendImpl* backend, HWND hwnd, const WindowParams& params)
@@ -244,11 +247,12 @@ GtkWindowImpl::GtkWindowImpl(GtkBackendImpl* backend, HWND hwnd, const WindowPar
                               std::max(1, params.rect.Height()));
   gtk_window_move(window_, params.rect.left, params.rect.top);
 
-  if ((params.exStyle & WS_EX_LAYERED) != 0) {
-    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
-    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) {
-      gtk_widget_set_visual(GTK_WIDGET(window_), rgba);
-    }
+  // Any window may become a per-pixel-alpha one at its first layered paint, and the visual can
+  // only be chosen before the window is realised, so every window gets the RGBA visual; those
+  // that paint normally start from an opaque background.
+  GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
+  if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) {
+    gtk_widget_set_visual(GTK_WIDGET(window_), rgba);
   }
   gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
 
@@ -449,6 +453,11 @@ gboolean GtkWindowImpl::OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     return FALSE;  // children (browser views) draw on top
   }
   cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  cairo_save(cr);
   dispatch::Paint(self->hwnd_, cr);
   cairo_restore(cr);
   return FALSE;
@@ -524,8 +533,7 @@ gboolean GtkWindowImpl::OnLeave(GtkWidget*, GdkEventCrossing* e, gpointer data) 
   return FALSE;
 }
 
-std::unique_ptr<NativeBrowser> GtkBackendImpl::CreateBrowser(HWND parent,
-                                                             const BrowserParams& p) {
+std::unique_ptr<NativeBrowser> GtkBackendImpl::CreateBrowser(HWND parent, const BrowserParams& p) {
   GtkWindowImpl* w = FindImpl(parent);
   if (w == nullptr) return nullptr;
   return CreateWebView(w->overlay(), parent, p);

@@ -4,6 +4,7 @@
 
 #include "app/ProcessUtils.h"
 #include "app/Startup.h"
+#include "package/PluginPackage.h"
 #include "platform/Platform.h"
 #include "platform/Resources.h"
 #include "ui/popups/CWebDlg.h"
@@ -35,6 +36,17 @@ int CMainWnd::OnCreate() {
   programPath = platform::GetModulePath();
   programFolder = platform::GetModuleDir();
   SetIcon(platform::FindResource("ICON", 5));
+  LoadSkinImage(skin::kLauncherBackground, &backgroundImage_);
+  LoadSkinImage(skin::kLauncherClose, &closeImage_);
+  LoadSkinImage(skin::kLauncherMinimize, &minimizeImage_);
+  LoadSkinImage(skin::kLauncherHome, &homeImage_);
+  LoadSkinImage(skin::kLauncherTopUp, &topUpImage_);
+  LoadSkinImage(skin::kLauncherService, &serviceImage_);
+  LoadSkinImage(skin::kLauncherForum, &forumImage_);
+  if (!backgroundImage_.empty()) {
+    width = backgroundImage_.Width();
+    height = backgroundImage_.Height();
+  }
 
   // The window is centred on the primary screen (integer division, so a screen smaller than the
   // launcher gives negative coordinates).
@@ -50,6 +62,8 @@ int CMainWnd::OnCreate() {
   ini_.SetPath(iniPath);
   ini_.LoadLauncherSettings(*this);
   hosts_ = LoadHostSettings(ini_);
+  // Deploy the plug-in package.
+  DeployPluginPackage(programFolder);
 
   AddTrayIcon();
   // A key that cannot be registered simply does nothing until it is set again.
@@ -194,17 +208,75 @@ void CMainWnd::HandServiceParam() {
 }
 
 void CMainWnd::PaintLayered() {
-  // A plain frame until the skin is drawn: the artwork's size with its black browser area.
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  cairo_t* cr = cairo_create(image);
-  cairo_set_source_rgb(cr, 0.11, 0.09, 0.16);
-  cairo_paint(cr);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_rectangle(cr, browserArea.left, browserArea.top, browserArea.Width(), browserArea.Height());
-  cairo_fill(cr);
-  cairo_destroy(cr);
-  UpdateLayeredWindow(image);
-  cairo_surface_destroy(image);
+  // Minimise is drawn before close, so close is on top where they overlap.
+  const SkinButton frames[] = {buttons_[kMinimize], buttons_[kClose],   buttons_[kHome],
+                               buttons_[kTopUp],    buttons_[kService], buttons_[kForum]};
+  layered_.Paint(*this, backgroundImage_, frames);
+}
+
+int CMainWnd::HitButton(POINT p) const {
+  for (int i = 0; i < kButtonCount; ++i) {
+    if (buttons_[i].rect.Contains(p)) return i;
+  }
+  return -1;
+}
+
+std::string CMainWnd::SidePageUrl(int button) const {
+  switch (button) {
+    case kHome:
+      return "http://" + hosts_.gameHost + "/";
+    case kTopUp:
+      return "http://" + hosts_.payHost + "/?g=mrvq";
+    case kService:
+      return "http://" + hosts_.portalHost + "/kefu/";
+    case kForum:
+      return "http://" + hosts_.forumHost + "/forum.php?mod=forumdisplay&fid=190";
+    default:
+      return "";
+  }
+}
+
+void CMainWnd::OnMouseMove(POINT p) {
+  const int hit = HitButton(p);
+  if (hit < 0) {
+    // Over the frame outside the buttons every move clears the hover looks and repaints.
+    for (SkinButton& b : buttons_) b.state = 0;
+    PaintLayered();
+    return;
+  }
+  if (hit == kClose || hit == kMinimize) SetCursor(platform::Cursor::kHand);
+  if (buttons_[hit].state != 0) return;
+  for (int i = 0; i < kButtonCount; ++i) buttons_[i].state = i == hit ? 1 : 0;
+  PaintLayered();
+}
+
+void CMainWnd::OnLButtonDown(POINT p) {
+  if (HitButton(p) >= 0) return;
+  // Any point of the artwork outside the buttons drags the window.
+  ReleaseCapture();
+  SendMessage(WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+}
+
+void CMainWnd::OnLButtonUp(POINT p) {
+  const int hit = HitButton(p);
+  if (hit < 0 || buttons_[hit].state != 1) return;
+  buttons_[hit].state = 0;
+  PaintLayered();
+  ClickButton(hit);
+}
+
+void CMainWnd::ClickButton(int button) {
+  switch (button) {
+    case kClose:
+      if (ConfirmExit()) SendMessage(WM_CLOSE);
+      break;
+    case kMinimize:
+      SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      break;
+    default:
+      platform::OpenUrl(SidePageUrl(button));  // http and https only
+      break;
+  }
 }
 
 bool CMainWnd::ConfirmExit() {
@@ -217,6 +289,9 @@ void CMainWnd::OnClose() {
     ShowWindow(SW_HIDE);
     return;
   }
+  backgroundImage_.Reset();
+  closeImage_.Reset();
+  minimizeImage_.Reset();
   if (CWebDlg* dialog = AccessDialog()) {
     dialog->OnCancel();
     accessDialog = nullptr;
@@ -255,6 +330,15 @@ LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       OnClose();
       return 0;
+    case WM_MOUSEMOVE:
+      OnMouseMove({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      break;
+    case WM_LBUTTONDOWN:
+      OnLButtonDown({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      break;
+    case WM_LBUTTONUP:
+      OnLButtonUp({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      break;
     case WM_SHOWWINDOW:
       OnShowWindow(wParam != 0);
       break;

@@ -7,6 +7,8 @@
 #include "app/HostSettings.h"
 #include "platform/Wnd.h"
 #include "ui/launcher/LauncherState.h"
+#include "ui/skin/SkinImage.h"
+#include "ui/skin/SkinPaint.h"
 
 // Private messages the launcher handles.
 inline constexpr UINT kMsgTrayNotify = WM_USER + 100;    // 1124
@@ -43,6 +45,15 @@ class CMainWnd : public CWnd, public LauncherState {
 
   int width = 1194;
   int height = 725;
+
+  // The six buttons, in hit-test order: close, minimise, home page, account top-up, customer
+  // service, game forum. Close and minimise overlap on x 972 to 979; close, tested first, wins.
+  enum Button { kClose, kMinimize, kHome, kTopUp, kService, kForum, kButtonCount };
+  const SkinButton& ButtonAt(int i) const { return buttons_[i]; }
+  // The first button containing the client point, or -1.
+  int HitButton(POINT p) const;
+  // The address a side button opens.
+  std::string SidePageUrl(int button) const;
   const CIniSettings& Settings() const { return ini_; }
   const HostSettings& Hosts() const { return hosts_; }
   CWebDlg* AccessDialog() const;
@@ -61,6 +72,18 @@ class CMainWnd : public CWnd, public LauncherState {
   void AddTrayIcon();
   void OnTimer(UINT_PTR id);
   void PaintLayered();
+  void OnMouseMove(POINT p);
+  void OnLButtonDown(POINT p);
+  void OnLButtonUp(POINT p);
+  void ClickButton(int button);
+
+  SkinImage backgroundImage_, closeImage_, minimizeImage_, homeImage_, topUpImage_, serviceImage_,
+      forumImage_;
+  SkinButton buttons_[kButtonCount] = {
+      {{972, 103, 1010, 136}, &closeImage_},    {{941, 103, 979, 136}, &minimizeImage_},
+      {{1044, 174, 1108, 238}, &homeImage_},    {{1040, 397, 1090, 447}, &topUpImage_},
+      {{1026, 334, 1076, 384}, &serviceImage_}, {{1040, 272, 1090, 322}, &forumImage_}};
+  LayeredPainter layered_;
   bool ConfirmExit();
 
   int mode_;

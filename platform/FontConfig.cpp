@@ -1,0 +1,95 @@
+#include "platform/FontConfig.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/FileNames.h"
+
+namespace platform {
+namespace {
+
+std::optional<std::string> ProcessEnv(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
+
+bool IsAbsolute(const std::optional<std::string>& path) {
+  return path && !path->empty() && (*path)[0] == '/';
+}
+
+// A folder we may put a file into that others then cannot swap: a real folder (not a link),
+// ours, writable by nobody else.
+bool IsPrivateFolder(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// Creates the missing folders of `path` (the last one 0700, parents 0700 as well: they are the
+// user's own cache folders) and answers whether `path` is private.
+bool MakePrivateFolder(const std::string& path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    const std::string parent = path.substr(0, slash);
+    if (::mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  return IsPrivateFolder(path);
+}
+
+bool WriteAll(int fd, const unsigned char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string FontAliasFolder(EnvGetter env) {
+  const std::optional<std::string> runtime = env("XDG_RUNTIME_DIR");
+  if (IsAbsolute(runtime) && IsPrivateFolder(*runtime)) {
+    return *runtime + "/" + kExecutableName;
+  }
+  std::optional<std::string> cache = env("XDG_CACHE_HOME");
+  if (!IsAbsolute(cache)) {
+    const std::optional<std::string> home = env("HOME");
+    if (!IsAbsolute(home)) return "";
+    cache = *home + "/.cache";
+  }
+  return *cache + "/" + kExecutableName + "-fonts";
+}
+
+bool InstallFontAliases(ResourceBytes conf) {
+  if (conf.empty()) return false;
+  const std::string folder = FontAliasFolder(ProcessEnv);
+  if (folder.empty() || !MakePrivateFolder(folder)) return false;
+
+  // Written beside its final name and renamed over it, so a browser process starting meanwhile
+  // reads either the old file or the new one, never half of one.
+  const std::string path = folder + "/fonts.conf";
+  std::string temp = folder + "/fonts.conf.XXXXXX";
+  std::vector<char> name(temp.begin(), temp.end());
+  name.push_back('\0');
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return false;
+  temp = name.data();
+  const bool written = WriteAll(fd, conf.data(), conf.size());
+  if (::close(fd) != 0 || !written || ::rename(temp.c_str(), path.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return ::setenv("FONTCONFIG_FILE", path.c_str(), 1) == 0;
+}
+
+}  // namespace platform
