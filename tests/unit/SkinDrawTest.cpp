@@ -51,12 +51,18 @@ std::vector<unsigned char> StripPng(int fw, int fh, int frames, StripOrientation
 
 class SkinDrawTest : public AppTest {
  protected:
+  // The program's own images are linked into the tests too: each one a test replaces or removes
+  // comes back afterwards.
   void TearDown() override {
     for (const auto& [id, bytes] : pngs_) platform::UnregisterResource("PNG", id);
+    for (const auto& [id, bytes] : saved_) {
+      if (!bytes.empty()) platform::RegisterResource("PNG", id, bytes);
+    }
     AppTest::TearDown();
   }
   // Registers a test image as resource ("PNG", id); the bytes live as long as the test.
   void Register(int id, std::vector<unsigned char> bytes) {
+    saved_.try_emplace(id, platform::FindResource("PNG", id));
     pngs_[id] = std::move(bytes);
     platform::RegisterResource("PNG", id, {pngs_[id].data(), pngs_[id].size()});
   }
@@ -82,6 +88,14 @@ class SkinDrawTest : public AppTest {
 
  private:
   std::map<int, std::vector<unsigned char>> pngs_;
+  std::map<int, platform::ResourceBytes> saved_;
+
+ protected:
+  // Removes the program's image `id` for this test.
+  void Remove(int id) {
+    saved_.try_emplace(id, platform::FindResource("PNG", id));
+    platform::UnregisterResource("PNG", id);
+  }
 };
 
 TEST_F(SkinDrawTest, LoadsImagesWithTheCatalogueLayoutAndLeavesMissingOnesEmpty) {
@@ -93,6 +107,7 @@ TEST_F(SkinDrawTest, LoadsImagesWithTheCatalogueLayoutAndLeavesMissingOnesEmpty)
   EXPECT_EQ(mark.orientation(), StripOrientation::kHorizontal);
 
   SkinImage missing;
+  Remove(skin::kLauncherClose);
   EXPECT_FALSE(LoadSkinImage(skin::kLauncherClose, &missing));
   EXPECT_TRUE(missing.empty());
   EXPECT_EQ(missing.Width(), 0);
@@ -325,7 +340,7 @@ TEST_F(LayeredTest, HoverRepaintsGiveTheSameImageAsAFullRebuild) {
 }
 
 TEST_F(LayeredTest, MissingImagesLeaveTransparencyAndTheRestIsDrawn) {
-  platform::UnregisterResource("PNG", skin::kLauncherClose);
+  Remove(skin::kLauncherClose);
   ASSERT_FALSE(LoadSkinImage(skin::kLauncherClose, &close));
   LayeredPainter painter;
   painter.Paint(wnd, background, Buttons(1, 1));
