@@ -85,4 +85,69 @@ UINT VirtualKeyFromGdk(unsigned keyval) {
   }
 }
 
+unsigned GdkKeyFromVirtualKey(UINT vk) {
+  if (vk >= 'A' && vk <= 'Z') return vk - 'A' + GDK_KEY_a;
+  if (vk >= '0' && vk <= '9') return vk - '0' + GDK_KEY_0;
+  if (vk >= VK_F1 && vk <= VK_F24) return vk - VK_F1 + GDK_KEY_F1;
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9) return vk - VK_NUMPAD0 + GDK_KEY_KP_0;
+  switch (vk) {
+    case VK_BACK:
+      return GDK_KEY_BackSpace;
+    case VK_TAB:
+      return GDK_KEY_Tab;
+    case VK_RETURN:
+      return GDK_KEY_Return;
+    case VK_SHIFT:
+      return GDK_KEY_Shift_L;
+    case VK_CONTROL:
+      return GDK_KEY_Control_L;
+    case VK_MENU:
+      return GDK_KEY_Alt_L;
+    case VK_PAUSE:
+      return GDK_KEY_Pause;
+    case VK_CAPITAL:
+      return GDK_KEY_Caps_Lock;
+    case VK_ESCAPE:
+      return GDK_KEY_Escape;
+    case VK_SPACE:
+      return GDK_KEY_space;
+    case VK_PRIOR:
+      return GDK_KEY_Page_Up;
+    case VK_NEXT:
+      return GDK_KEY_Page_Down;
+    case VK_END:
+      return GDK_KEY_End;
+    case VK_HOME:
+      return GDK_KEY_Home;
+    case VK_LEFT:
+      return GDK_KEY_Left;
+    case VK_UP:
+      return GDK_KEY_Up;
+    case VK_RIGHT:
+      return GDK_KEY_Right;
+    case VK_DOWN:
+      return GDK_KEY_Down;
+    case VK_INSERT:
+      return GDK_KEY_Insert;
+    case VK_DELETE:
+      return GDK_KEY_Delete;
+    case VK_MULTIPLY:
+      return GDK_KEY_KP_Multiply;
+    case VK_ADD:
+      return GDK_KEY_KP_Add;
+    case VK_SUBTRACT:
+      return GDK_KEY_KP_Subtract;
+    case VK_DECIMAL:
+      return GDK_KEY_KP_Decimal;
+    case VK_DIVIDE:
+      return GDK_KEY_KP_Divide;
+    case VK_NUMLOCK:
+      return GDK_KEY_Num_Lock;
+    case VK_SCROLL:
+      return GDK_KEY_Scroll_Lock;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace platform::gtk

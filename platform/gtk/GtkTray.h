@@ -1,6 +1,8 @@
-// The notification-area icon and pop-up menus on GTK.
+// The notification-area icon and pop-up menus on GTK: a StatusNotifierItem where the desktop runs
+// a StatusNotifierWatcher, an XEmbed tray icon otherwise.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,7 +13,7 @@ namespace platform::gtk {
 
 class Tray {
  public:
-  Tray() = default;
+  Tray();
   ~Tray();
   Tray(const Tray&) = delete;
   Tray& operator=(const Tray&) = delete;
@@ -21,10 +23,11 @@ class Tray {
 
  private:
   struct Icon;
-  std::vector<Icon*> icons_;
+  std::vector<std::unique_ptr<Icon>> icons_;
 };
 
-// A pop-up menu at a screen point; the chosen item's WM_COMMAND is posted to `owner`.
+// A pop-up menu at a screen point; the chosen item's WM_COMMAND is posted to `owner`. Returns at
+// once; the menu goes away when it closes.
 void ShowPopupMenu(HWND owner, const std::vector<MenuItem>& items, POINT at);
 
 }  // namespace platform::gtk

@@ -142,3 +142,38 @@ e2e_start_portal() {
   done
   e2e_fail "the portal did not start: $(cat "$E2E_TMP/portal.err")"
 }
+
+# The tests' small X client (tests/e2e/grab_key.cpp): key grabs and selection owners.
+E2E_GRAB_KEY="$(dirname "$E2E_PROGRAM")/tests/mrvq_grab_key"
+
+# Starts trayer, an XEmbed notification area at the top right of the screen, and waits until it
+# owns the tray selection of screen 0; sets E2E_TRAYER_PID.
+e2e_start_tray() {
+  [[ -x "$E2E_GRAB_KEY" ]] || e2e_fail "no helper at $E2E_GRAB_KEY (build mrvq_grab_key)"
+  trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
+    >"$E2E_TMP/trayer.log" 2>&1 &
+  E2E_TRAYER_PID=$!
+  E2E_PIDS+=("$E2E_TRAYER_PID")
+  for _ in $(seq 100); do
+    [[ "$("$E2E_GRAB_KEY" owner _NET_SYSTEM_TRAY_S0)" != "0x0" ]] && return 0
+    sleep 0.1
+  done
+  e2e_fail "trayer did not take the tray selection: $(cat "$E2E_TMP/trayer.log")"
+}
+
+# Prints the id of the icon docked in trayer whose WM_CLASS name is $1 (the program's name by
+# default), waiting up to $2 s.
+e2e_tray_icon() {
+  local class=${1:-$(basename "$E2E_PROGRAM")} timeout=${2:-20} w icon
+  for _ in $(seq $((timeout * 10))); do
+    for w in $(xdotool search --pid "$E2E_TRAYER_PID" 2>/dev/null); do
+      icon=$(xwininfo -tree -id "$w" | awk -v c="(\"$class\"" 'index($0, c) {print $1; exit}')
+      if [[ -n "$icon" ]] && xwininfo -id "$icon" | grep -q IsViewable; then
+        echo "$icon"
+        return 0
+      fi
+    done
+    sleep 0.1
+  done
+  return 1
+}

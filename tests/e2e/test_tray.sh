@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The tray icon docks in an XEmbed notification area. Its right-click menu hides and shows the
+# launcher and, even when closing only hides to the tray, ends the program without a question; a
+# double click on the icon brings the launcher back; the boss key F10 hides and shows it, also
+# with NumLock on. A boss key that another client holds already is passed over at start-up
+# without a message, and nothing of it stays grabbed.
+source "$(dirname "$0")/harness.sh" "$@"
+e2e_start
+e2e_start_tray
+
+# The tray icon's own window carries the program's title too: the launcher is the big one.
+launcher_window() {
+  local id
+  for _ in $(seq 300); do
+    for id in $(xdotool search --onlyvisible --name '^FerrinAurvane$' 2>/dev/null); do
+      [[ "$(e2e_geometry "$id" | cut -d' ' -f3,4)" == "1194 725" ]] && { echo "$id"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits up to 10 s for the launcher's map state: IsViewable or IsUnMapped.
+expect_launcher() {
+  for _ in $(seq 100); do
+    xwininfo -id "$launcher" | grep -q "Map State: $1" && return 0
+    sleep 0.1
+  done
+  e2e_fail "$2: the launcher is not $1"
+}
+
+# Right-clicks the tray icon and prints the id of the pop-up menu it opens.
+open_menu() {
+  local id
+  xdotool mousemove --window "$icon" 10 10 click 3
+  for _ in $(seq 100); do
+    for id in $(xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null); do
+      xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -q POPUP_MENU && { echo "$id"; return 0; }
+    done
+    sleep 0.1
+  done
+  e2e_fail "no menu after a right click on the tray icon"
+}
+
+ini="$E2E_APP_DIR/static.ini"
+printf '[mrvq]\r\nCloseType=1\r\n' >"$ini"
+e2e_run_app ns
+launcher=$(launcher_window) || e2e_fail "no launcher: $(cat "$E2E_TMP/app.log")"
+icon=$(e2e_tray_icon) || e2e_fail "no icon docked in the tray"
+e2e_log "launcher $launcher, tray icon $icon"
+
+# The first item hides the launcher; a double click on the icon shows it again.
+menu=$(open_menu)
+e2e_screenshot menu
+xdotool key Down Return
+expect_launcher IsUnMapped "after 隐藏/显示(F10)"
+for _ in $(seq 100); do xwininfo -id "$menu" >/dev/null 2>&1 || break; sleep 0.1; done
+xwininfo -id "$menu" >/dev/null 2>&1 && e2e_fail "the menu window outlived the menu"
+xdotool mousemove --window "$icon" 10 10 click --repeat 2 --delay 80 1
+expect_launcher IsViewable "after a double click on the icon"
+
+# The boss key, also while NumLock is on.
+xdotool key F10
+expect_launcher IsUnMapped "after F10"
+xdotool key F10
+expect_launcher IsViewable "after F10 again"
+xdotool key Num_Lock F10
+expect_launcher IsUnMapped "after F10 with NumLock"
+xdotool key F10 Num_Lock
+expect_launcher IsViewable "after F10 again with NumLock"
+
+# "退出", the last of the four items, chosen with the mouse: the program ends at once although
+# closing is set to hide it to the tray.
+menu=$(open_menu)
+read -r mx my mw mh < <(e2e_geometry "$menu")
+e2e_screenshot menu-exit
+xdotool mousemove $((mx + mw / 2)) $((my + mh * 7 / 8)) click 1
+e2e_wait_exit "$E2E_APP_PID" 20 || e2e_fail "the program did not end after 退出"
+e2e_expect_eq "exit code" "$E2E_EXIT" "0"
+e2e_expect_eq "CloseType" "$(e2e_ini "$ini" CloseType | tr -d '\r')" "1"
+
+# Another client holds F10: the program starts as usual and shows nothing else.
+printf '[mrvq]\r\nCloseType=2\r\n' >"$ini"
+"$E2E_GRAB_KEY" hold F10 >"$E2E_TMP/grab.out" 2>&1 &
+E2E_PIDS+=($!)
+for _ in $(seq 100); do grep -q grabbed "$E2E_TMP/grab.out" && break; sleep 0.1; done
+grep -q grabbed "$E2E_TMP/grab.out" || e2e_fail "the helper could not grab F10"
+e2e_run_app ns
+launcher=$(launcher_window) || e2e_fail "no launcher with F10 taken: $(cat "$E2E_TMP/app.log")"
+sleep 1  # a message box would come with the launcher's creation; give it time to show
+kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "the program ended: $(cat "$E2E_TMP/app.log")"
+for id in $(xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null); do
+  if xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -q DIALOG; then
+    e2e_fail "a dialog was shown: $(xprop -id "$id" WM_NAME)"
+  fi
+done
+e2e_screenshot key-taken
+# The refused registration left none of its lock-key variants grabbed.
+for state in 16 2 18; do
+  e2e_expect_eq "F10 with state $state" "$("$E2E_GRAB_KEY" try F10 "$state")" "grabbed"
+done
+e2e_close "$launcher"
+e2e_wait_exit "$E2E_APP_PID" 20 || e2e_fail "the program did not end after the close request"
+e2e_expect_eq "exit code" "$E2E_EXIT" "0"
+e2e_log "ok"
