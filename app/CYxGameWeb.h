@@ -6,11 +6,16 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/Startup.h"
+#include "install/UnistInfo.h"
 #include "platform/Win.h"
 
 class CMainWnd;
+namespace pugi {
+class xml_document;
+}  // namespace pugi
 
 class CYxGameWeb {
  public:
@@ -27,6 +32,10 @@ class CYxGameWeb {
   CMainWnd* MainWindow() const { return m_pMainWnd.get(); }
 
   std::string m_strCmdLine;
+  // The uninstall manifest's entries, collected while installing; empty in a normal run.
+  std::vector<__UNISTINFO> m_arrUnist;
+  // The document the manifest is written from; null except while it is being written.
+  std::shared_ptr<pugi::xml_document> m_pUnistDoc;
 
   // Seams for tests; the defaults are the real behaviour.
   std::function<BOOL(CYxGameWeb&)> checkAndInstall;

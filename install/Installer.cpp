@@ -1,8 +1,147 @@
 #include "install/Installer.h"
 
+#include "app/CIniSettings.h"
 #include "app/CYxGameWeb.h"
+#include "app/HostSettings.h"
+#include "app/ProcessUtils.h"
+#include "install/InstallPlan.h"
+#include "install/UnistManifest.h"
+#include "platform/FileNames.h"
+#include "platform/Folders.h"
+#include "platform/IniStore.h"
+#include "platform/InstallFiles.h"
+#include "platform/Platform.h"
+#include "platform/Resources.h"
+#include "platform/UserStore.h"
 
-// Until self-installation lands, every copy runs where it lies.
-BOOL CheckAndInstall(CYxGameWeb&) {
+namespace {
+
+constexpr const char* kIconResourceType = "ICON";
+constexpr int kIconResourceId = 5;
+
+// The installed copy is the file with a configuration beside it that says so.
+bool IsInstalledCopy() {
+  const std::string folder = platform::GetModuleDir();
+  if (folder.empty()) return false;
+  const std::string config = folder + install::kConfigFileName;
+  return platform::FileExists(config) &&
+         platform::ReadProfileString(config, CIniSettings::kSection, "inner", "") == "1";
+}
+
+// Writes the program's icon beside the installed copy; answers the icon file the desktop
+// entries show, or "" when there is none to show.
+std::string WriteProgramIcon(const install::InstallPlan& plan) {
+  const platform::ResourceBytes bytes = platform::FindResource(kIconResourceType, kIconResourceId);
+  if (!bytes.empty()) {
+    platform::WriteFileReplacing(plan.iconFile,
+                                 {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, 0644);
+  }
+  return platform::FileExists(plan.iconFile) ? plan.iconFile : "";
+}
+
+// Desktops start only desktop entries marked executable from the desktop folder, so both
+// entries get the bit.
+bool SaveDesktopEntry(const std::string& path, const std::string& title, const std::string& target,
+                      const std::string& icon) {
+  const std::optional<std::string> text = install::DesktopEntryText(title, target, icon);
+  return text && platform::WriteFileReplacing(path, *text, 0755);
+}
+
+// The title a desktop shows for an entry: its file name without the extension.
+std::string LinkTitle(const std::string& linkName) {
+  const std::string extension = ".desktop";
+  if (linkName.size() > extension.size() && linkName.ends_with(extension)) {
+    return linkName.substr(0, linkName.size() - extension.size());
+  }
+  return linkName;
+}
+
+}  // namespace
+
+BOOL CreateShortcut(CYxGameWeb& app, const std::string& target, const std::string& linkName,
+                    BOOL onDesktop, const std::string& icon) {
+  const std::string folder = install::ShortcutFolderFor(
+      platform::GetSpecialFolderPath(platform::SpecialFolder::kStartMenu));
+  if (folder.empty()) return FALSE;
+  platform::CreateFolders(folder);
+  const std::string title = LinkTitle(linkName);
+  const std::string menuLink = folder + "/" + linkName;
+  SaveDesktopEntry(menuLink, title, target, icon);
+  AddUnistEntry(app, menuLink, UNIST_FILE);
+  if (onDesktop) {
+    // A desktop folder that does not exist is not made: without one, nothing shows desktop
+    // entries.
+    const std::string desktop = platform::GetSpecialFolderPath(platform::SpecialFolder::kDesktop);
+    if (!desktop.empty()) {
+      const std::string desktopLink = desktop + "/" + linkName;
+      SaveDesktopEntry(desktopLink, title, target, icon);
+      AddUnistEntry(app, desktopLink, UNIST_FILE);
+    }
+  }
   return TRUE;
+}
+
+void WriteUninstallEntry(CYxGameWeb& app, const std::string& installFolder) {
+  AddUnistEntry(app, platform::kExecutableName, UNIST_REGKEY);
+  const std::string store = platform::UserStorePath();
+  const std::string key = install::UninstallKeyPath();
+  if (!platform::CreateUserKey(store, key)) return;
+  // The home address follows the host settings of the configuration beside the running file,
+  // if there is one.
+  CIniSettings beside;
+  if (const std::string folder = platform::GetModuleDir(); !folder.empty()) {
+    beside.SetPath(folder + install::kConfigFileName);
+  }
+  const std::string home = install::GameHomeAddress(LoadHostSettings(beside));
+  for (const auto& [name, value] : install::UninstallEntryValues(installFolder, home)) {
+    platform::SetUserString(store, key, name, value);
+  }
+}
+
+BOOL CheckAndInstall(CYxGameWeb& app) {
+  if (IsInstalledCopy()) return TRUE;
+
+  // Every step below goes on whatever the step before it achieved: a later run repeats what
+  // failed, and nothing written here ever blocks that.
+  app.m_arrUnist.clear();
+  const std::string modulePath = platform::GetModulePath();
+  const install::InstallPlan plan = install::PlanInstall({
+      platform::GetSpecialFolderPath(platform::SpecialFolder::kAppData),
+      platform::GetSpecialFolderPath(platform::SpecialFolder::kStartMenu),
+      platform::GetSpecialFolderPath(platform::SpecialFolder::kDesktop),
+      modulePath,
+  });
+  // Without an application-data folder there is nowhere to install to.
+  if (plan.installFolder.empty()) return FALSE;
+
+  platform::CreateFolders(plan.installFolder);
+  platform::CopyFileNoReplace(modulePath, plan.installedExe, 0755);
+  const std::string icon = WriteProgramIcon(plan);
+  CreateShortcut(app, plan.installedExe, platform::kShortcutName, TRUE, icon);
+  CreateShortcut(app, plan.uninstaller, install::UninstallLinkName(), FALSE, icon);
+  WriteUninstallEntry(app, plan.installFolder);
+  WriteUninstaller(plan.installFolder);
+  AddUnistEntry(app, plan.installedExe, UNIST_FILE);
+
+  CIniSettings config;
+  config.SetPath(plan.configFile);
+  for (const auto& [key, value] : install::InstallConfigKeys(plan.fileName)) {
+    config.WriteString(key, value);
+  }
+
+  // The process check runs only when its answer matters.
+  const bool quiet = app.m_strCmdLine == "/s";
+  const std::optional<std::string> parameters = install::InstalledCopyParameters(
+      app.m_strCmdLine, !quiet && IsProcessRunning(platform::kExecutableName));
+  if (parameters) platform::StartDetached(plan.installedExe, *parameters, plan.installFolder);
+
+  AddUnistEntry(app, plan.configFile, UNIST_FILE);
+  AddUnistEntry(app, plan.manifestFolder, UNIST_FOLDER);
+  AddUnistEntry(app, install::kProductName, UNIST_PRODUCT);
+  AddUnistEntry(app, install::kProductAbbr, UNIST_ABBR);
+  AddUnistEntry(app, plan.uid, UNIST_UID);
+  AddUnistEntry(app, platform::kExecutableName, UNIST_EXENAME);
+  SaveUnistXml(app, plan.installFolder);
+  app.m_pUnistDoc.reset();
+  return FALSE;
 }

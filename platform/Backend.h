@@ -67,6 +67,11 @@ class NativeWindow {
   virtual void BeginResizeDrag(int hitCode) = 0;
   virtual void SetCapture(bool on) = 0;
   virtual void Activate() = 0;
+  // The text the desktop shows as the window's tooltip while the pointer rests on it; "" shows
+  // none.
+  virtual void SetTooltip(std::string_view /*text*/) {}
+  // The smallest size the user can resize the window to.
+  virtual void SetMinSize(SIZE /*size*/) {}
 };
 
 // A scripted or real answer to a message box.

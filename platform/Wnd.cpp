@@ -279,6 +279,14 @@ void CWnd::SetCursor(platform::Cursor cursor) {
   if (native_) native_->SetCursor(cursor);
 }
 
+void CWnd::SetTooltip(std::string_view text) {
+  if (native_) native_->SetTooltip(text);
+}
+
+void CWnd::SetMinTrackSize(SIZE size) {
+  if (native_) native_->SetMinSize(size);
+}
+
 void CWnd::SetIcon(std::span<const unsigned char> png) {
   if (native_ && !png.empty()) native_->SetIcon(png);
 }

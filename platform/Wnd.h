@@ -25,8 +25,7 @@ class CWnd {
 
   // Creates the window, hidden unless the style has WS_VISIBLE, and sends it WM_CREATE. A
   // WM_CREATE answer of -1 destroys the window again and makes this return false.
-  bool CreateEx(DWORD exStyle, std::string_view title, DWORD style, const RECT& rect,
-                CWnd* owner);
+  bool CreateEx(DWORD exStyle, std::string_view title, DWORD style, const RECT& rect, CWnd* owner);
   bool DestroyWindow();
 
   HWND GetSafeHwnd() const { return hwnd_; }
@@ -72,6 +71,10 @@ class CWnd {
   void SetCapture();
   static void ReleaseCapture();
   void SetCursor(platform::Cursor cursor);
+  // The window's tooltip text; "" hides it.
+  void SetTooltip(std::string_view text);
+  // The minimum tracking size: the user cannot resize the window below it.
+  void SetMinTrackSize(SIZE size);
   // The window's icon, from a PNG.
   void SetIcon(std::span<const unsigned char> png);
   // Replaces the whole window image of a per-pixel-alpha window (ARGB32, premultiplied).

@@ -52,6 +52,15 @@ class GtkWindowImpl : public NativeWindow {
   void BeginResizeDrag(int hitCode) override;
   void SetCapture(bool) override {}
   void Activate() override { gtk_window_present(window_); }
+  void SetTooltip(std::string_view text) override {
+    gtk_widget_set_tooltip_text(area_, text.empty() ? nullptr : std::string(text).c_str());
+  }
+  void SetMinSize(SIZE size) override {
+    GdkGeometry hints{};
+    hints.min_width = size.cx;
+    hints.min_height = size.cy;
+    gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
 
   GtkWindow* window() const { return window_; }
   GtkOverlay* overlay() const { return overlay_; }

@@ -81,6 +81,8 @@ class HeadlessWindow : public NativeWindow {
   void BeginResizeDrag(int hit) override { rec().resizeDrags.push_back(hit); }
   void SetCapture(bool on) override { rec().captured = on; }
   void Activate() override { ++rec().activations; }
+  void SetTooltip(std::string_view text) override { rec().tooltip = std::string(text); }
+  void SetMinSize(SIZE size) override { rec().minSize = size; }
 
  private:
   HeadlessBackend* backend_;
@@ -214,7 +216,14 @@ void HeadlessBackend::Sleep(int64_t ms) {
   // Workers sleep until the test moves time past their deadline.
   std::unique_lock lock(clockMutex_);
   const int64_t deadline = nowMs_ + ms;
+  ++sleepingWorkers_;
   clockChanged_.wait(lock, [&] { return nowMs_ >= deadline; });
+  --sleepingWorkers_;
+}
+
+int HeadlessBackend::SleepingWorkers() const {
+  std::lock_guard lock(clockMutex_);
+  return sleepingWorkers_;
 }
 
 int HeadlessBackend::MessageBox(const MessageBoxRequest& request) {

@@ -36,6 +36,8 @@ struct WindowRecord {
   // The window's pixels: what WM_PAINT drew, or the last per-pixel-alpha image.
   cairo_surface_t* surface = nullptr;
   int layeredPushes = 0;
+  std::string tooltip;  // "" when none shows
+  SIZE minSize;
 };
 
 // A scripted page: what the window asked of its browser view.
@@ -93,6 +95,10 @@ class HeadlessBackend : public Backend {
   // Moves virtual time forward by `ms`, firing every timer that falls due on the way, in order,
   // and waking workers whose sleep ends.
   void Advance(int64_t ms);
+
+  // Worker threads waiting in Sleep for virtual time now; a test waits for a worker to settle
+  // into its sleep before it moves time on.
+  int SleepingWorkers() const;
 
   // Input, in client coordinates of the window.
   void MouseMove(HWND hwnd, POINT p);
@@ -185,6 +191,7 @@ class HeadlessBackend : public Backend {
   mutable std::mutex clockMutex_;
   std::condition_variable clockChanged_;
   int64_t nowMs_ = 0;
+  int sleepingWorkers_ = 0;
   bool quit_ = false;
 };
 

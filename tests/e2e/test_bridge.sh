@@ -12,20 +12,9 @@ out="$E2E_TMP/bridge.out"
 "$host" "$E2E_PORTAL/test/bridge.html" >"$out" 2>"$E2E_TMP/host.err" &
 pid=$!
 E2E_PIDS+=("$pid")
-win=$(e2e_wait_window bridge-host 30) || e2e_fail "no host window"
-# A right click in the page: no menu window may appear.
-for _ in $(seq 50); do grep -q DocumentComplete "$out" && break; sleep 0.1; done
-xdotool mousemove --window "$win" 300 300 click 3
-sleep 0.5
-# Every visible window other than the host's counts: a context menu or a dialog would be one.
-menus=0
-for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null || true); do
-  [[ "$w" == "$win" ]] || menus=$((menus + 1))
-done
-e2e_screenshot page
 e2e_wait_exit "$pid" 40 || e2e_fail "the host did not finish: $(tail -3 "$out")"
 
-ops=$(grep '^{"op"' "$out")
+ops=$(grep '^{"op"' "$out" || true)
 expected=$(cat <<'OPS'
 {"op":"OnShowIM","args":["first"]}
 {"op":"OnApiClose","args":[]}
@@ -60,6 +49,23 @@ for want in '"api":"1"' '"apiWithParam":"1"' '"client":"1001"' '"showIMResult":"
   '"same":"object"' '"foreign":"none"'; do
   [[ "$title" == *"$want"* ]] || e2e_fail "page result lacks $want: $title"
 done
-# No context menu and no alert, confirm or prompt dialog was ever mapped.
+# A page that calls alert, confirm and prompt, then a right click on it: neither a dialog nor a
+# context menu may ever be mapped.
+dialogs="$E2E_TMP/alert.out"
+"$host" "$E2E_PORTAL/test/alert.html?repeat=3" >"$dialogs" 2>"$E2E_TMP/alert.err" &
+pid=$!
+E2E_PIDS+=("$pid")
+win=$(e2e_wait_window bridge-host 30) || e2e_fail "no host window"
+for _ in $(seq 100); do grep -q '"alert done' "$dialogs" && break; sleep 0.1; done
+grep -q '"alert done confirm=false prompt=null' "$dialogs" || e2e_fail "dialogs: $(tail -2 "$dialogs")"
+xdotool mousemove --window "$win" 300 200 click 3
+sleep 0.5
+e2e_screenshot page
+# Every visible window other than the host's counts: a context menu or a dialog would be one.
+menus=0
+for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null || true); do
+  [[ "$w" == "$win" ]] || menus=$((menus + 1))
+done
 e2e_expect_eq "other windows mapped" "$menus" "0"
+kill "$pid"
 e2e_log "ok"

@@ -5,8 +5,10 @@ source "$(dirname "$0")/harness.sh" "$@"
 e2e_start
 
 ini="$E2E_APP_DIR/static.ini"
+# The installed copy's configuration: without it "-hh" would install instead.
+printf '[mrvq]\ninner=1\nstart=0\n' >"$ini"
 e2e_run_app -hh
-for _ in $(seq 100); do [[ -s "$ini" ]] && break; sleep 0.1; done
+for _ in $(seq 100); do [[ "$(e2e_ini "$ini" start)" == "1" ]] && break; sleep 0.1; done
 [[ -s "$ini" ]] || e2e_fail "no settings written: $(cat "$E2E_TMP/app.log")"
 sleep 2
 kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "the program ended: $(cat "$E2E_TMP/app.log")"

@@ -7,6 +7,7 @@
 #include "package/PluginPackage.h"
 #include "platform/Platform.h"
 #include "platform/Resources.h"
+#include "ui/game/CSlignGame.h"
 #include "ui/popups/CWebDlg.h"
 
 namespace {
@@ -175,15 +176,12 @@ void CMainWnd::OnMove() {
 
 void CMainWnd::OpenGameWindow() {
   if (gameWindow == nullptr) {
-    // The game window proper comes with its own window class; until then a plain window stands
-    // in for it, titled like the game.
-    auto* game = new CWnd();
-    const SIZE screen = platform::PrimaryScreenSize();
-    const int w = std::min(1300, screen.cx), h = std::min(820, screen.cy);
-    game->CreateEx(
-        0, "FerrinAurvane--" + serverName, WS_POPUP | WS_THICKFRAME | WS_MAXIMIZEBOX,
-        RECT{(screen.cx - w) / 2, (screen.cy - h) / 2, (screen.cx + w) / 2, (screen.cy + h) / 2},
-        nullptr);
+    auto* game = new CSlignGame();
+    if (game->GetSafeHwnd() == kNoWindow) {
+      // The game page could not be made: the player stays on the access page.
+      delete game;
+      return;
+    }
     gameWindow = game;
     if (gameMaximized != 0) game->SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE);
     game->ShowWindow(SW_SHOW);
@@ -193,9 +191,11 @@ void CMainWnd::OpenGameWindow() {
 
 void CMainWnd::LeaveGame() {
   if (gameWindow != nullptr) {
-    gameWindow->SendMessage(WM_CLOSE);
-    delete gameWindow;
+    // Let go first: a game window that goes while the launcher still holds it asks to be left.
+    CWnd* game = gameWindow;
     gameWindow = nullptr;
+    game->SendMessage(WM_CLOSE);
+    delete game;
   }
   if (CWebDlg* dialog = AccessDialog()) dialog->Refresh();
   ShowWindow(SW_SHOW);
@@ -203,8 +203,8 @@ void CMainWnd::LeaveGame() {
 }
 
 void CMainWnd::HandServiceParam() {
-  // The game window takes its copy of the parameter once it can use it.
   if (imParam.empty() || gameWindow == nullptr) return;
+  static_cast<CSlignGame*>(gameWindow)->SetServiceParam(imParam);
 }
 
 void CMainWnd::PaintLayered() {

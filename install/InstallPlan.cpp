@@ -1,0 +1,217 @@
+#include "install/InstallPlan.h"
+
+#include <cstdint>
+
+#include "app/CIniSettings.h"
+#include "app/HostSettings.h"
+#include "platform/FileNames.h"
+
+namespace install {
+namespace {
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+bool IsValidUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    size_t length;
+    uint32_t cp;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > s.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const auto d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    // Overlong forms, surrogates and values past the last code point.
+    if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// Text a desktop entry value can carry: UTF-8 without control characters other than the three
+// its escapes name.
+bool IsWritable(std::string_view s) {
+  for (char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t' && c != '\n' && c != '\r') || u == 0x7F) return false;
+  }
+  return IsValidUtf8(s);
+}
+
+// The escapes of a desktop entry's string values.
+std::string EscapeValue(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    switch (s[i]) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case ' ':
+        // Leading white space would be dropped by the reader.
+        out += i == 0 ? "\\s" : " ";
+        break;
+      default:
+        out += s[i];
+    }
+  }
+  return out;
+}
+
+// One quoted argument of an Exec line: quotes keep spaces and the reserved characters literal,
+// a backslash makes the four that stay special inside quotes literal, and a percent sign must
+// not be read as a field code.
+std::string QuoteExecArgument(std::string_view arg) {
+  std::string out = "\"";
+  for (char c : arg) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '%') {
+      out += "%%";
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace
+
+std::string InstallFolderFor(std::string_view appData) {
+  if (appData.empty()) return "";
+  return std::string(appData) + "/" + kDataFolderName + "/" + platform::kExecutableName + "/";
+}
+
+std::string ShortcutFolderFor(std::string_view startMenu) {
+  if (startMenu.empty()) return "";
+  return std::string(startMenu) + "/" + kMenuGroupName + "/" + kProductName + "/" + kProductName;
+}
+
+std::string UninstallLinkName() {
+  return std::string("卸载") + kProductName + ".desktop";
+}
+
+std::string UninstallKeyPath() {
+  return std::string(kUninstallKeyRoot) + platform::kExecutableName;
+}
+
+std::optional<std::string> InstalledCopyParameters(std::string_view token, bool running) {
+  if (token == "/s" || running) return std::nullopt;
+  for (char c : token) {
+    if (c < '0' || c > '9') return "ns";
+  }
+  return "ns " + std::string(token);
+}
+
+std::string FileNameOf(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string FolderOf(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? "" : std::string(path.substr(0, slash + 1));
+}
+
+std::string StorableFileName(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    if (c != '\r' && c != '\n') out += c;
+  }
+  return out;
+}
+
+std::string ProfileValue(std::string_view value) {
+  const bool padded = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
+  const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                      value.back() == value.front();
+  if (!padded && !quoted) return std::string(value);
+  return "\"" + std::string(value) + "\"";
+}
+
+NamedValues InstallConfigKeys(std::string_view fileName) {
+  return {{"key", ""},       {"uid", ""},        {"start", "0"},
+          {"gid", kGameId},  {"Install", ""},    {"DName", ""},
+          {"hotkey", "121"}, {"hotName", "F10"}, {"filename", ProfileValue(fileName)},
+          {"inner", "1"}};
+}
+
+NamedValues UninstallEntryValues(std::string_view installFolder, std::string_view homeAddress) {
+  const std::string folder(installFolder);
+  return {{"DisplayName", kProductName},
+          {"UninstallString", ProfileValue(folder + platform::kUninstallerName)},
+          {"DisplayIcon", ProfileValue(folder + kIconFileName)},
+          {"URLInfoAbout", ProfileValue(homeAddress)},
+          {"Publisher", kPublisher},
+          {"PRODUCT_Version", kProductVersion}};
+}
+
+std::string GameHomeAddress(const HostSettings& hosts) {
+  return "http://" + hosts.gameHost + "/";
+}
+
+std::optional<std::string> DesktopEntryText(std::string_view name, std::string_view target,
+                                            std::string_view icon) {
+  if (!IsWritable(name) || !IsWritable(target) || !IsWritable(icon)) return std::nullopt;
+  std::string text = "[Desktop Entry]\nType=Application\n";
+  text += "Name=" + EscapeValue(name) + "\n";
+  text += "Exec=" + EscapeValue(QuoteExecArgument(target)) + "\n";
+  if (!icon.empty()) text += "Icon=" + EscapeValue(icon) + "\n";
+  text += "Terminal=false\n";
+  return text;
+}
+
+InstallPlan PlanInstall(const InstallInputs& in) {
+  InstallPlan plan;
+  plan.installFolder = InstallFolderFor(in.appData);
+  if (!plan.installFolder.empty()) {
+    plan.installedExe = plan.installFolder + platform::kExecutableName;
+    plan.uninstaller = plan.installFolder + platform::kUninstallerName;
+    plan.configFile = plan.installFolder + kConfigFileName;
+    plan.manifestFolder = plan.installFolder + "unist";
+    plan.iconFile = plan.installFolder + kIconFileName;
+  }
+  plan.shortcutFolder = ShortcutFolderFor(in.startMenu);
+  if (!plan.shortcutFolder.empty()) {
+    plan.menuGameLink = plan.shortcutFolder + "/" + platform::kShortcutName;
+    plan.menuUninstallLink = plan.shortcutFolder + "/" + UninstallLinkName();
+  }
+  if (!in.desktop.empty()) plan.desktopGameLink = in.desktop + "/" + platform::kShortcutName;
+  plan.fileName = StorableFileName(FileNameOf(in.modulePath));
+  plan.uid = CIniSettings::SplitInstallerName(plan.fileName).first;
+  return plan;
+}
+
+}  // namespace install

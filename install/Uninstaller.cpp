@@ -1,0 +1,248 @@
+#include "install/Uninstaller.h"
+
+#include <algorithm>
+
+#include "install/InstallPlan.h"
+#include "install/UnistManifest.h"
+#include "package/PluginPackage.h"
+#include "platform/FileNames.h"
+#include "platform/InstallFiles.h"
+#include "platform/UserStore.h"
+
+namespace install {
+namespace {
+
+// A manifest is a few kilobytes.
+constexpr size_t kMaxManifestBytes = 1u << 20;
+constexpr std::string_view kDesktopEntrySuffix = ".desktop";
+
+// An absolute path without "." or ".." parts, doubled or trailing "/": what it names can be told
+// from its text alone.
+bool IsPlainPath(std::string_view path) {
+  if (path.size() < 2 || path.front() != '/' || path.back() == '/') return false;
+  size_t start = 1;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// The folder a root may be: a plain path other than "/"; "" when it is not usable.
+std::string UsableRoot(const std::string& folder) {
+  std::string root = folder;
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return IsPlainPath(root) ? root : "";
+}
+
+bool IsInside(std::string_view path, std::string_view root) {
+  return !root.empty() && path.size() > root.size() + 1 && path.starts_with(root) &&
+         path[root.size()] == '/';
+}
+
+bool IsDirectChild(std::string_view path, std::string_view root) {
+  return IsInside(path, root) && path.find('/', root.size() + 1) == std::string_view::npos;
+}
+
+bool IsDesktopEntry(std::string_view path) {
+  const std::string_view name = path.substr(path.rfind('/') + 1);
+  return name.size() > kDesktopEntrySuffix.size() && name.ends_with(kDesktopEntrySuffix);
+}
+
+// A key name the uninstall entry can have: one plain part, nothing that reaches another key.
+bool IsPlainKeyName(std::string_view name) {
+  if (name.empty() || name == "." || name == ".." || name.front() == ' ' || name.back() == ' ') {
+    return false;
+  }
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || c == '\\' || c == '/' || c == '[' || c == ']') return false;
+  }
+  return true;
+}
+
+std::string ParentOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos || slash == 0 ? "" : path.substr(0, slash);
+}
+
+struct Roots {
+  std::string install;
+  std::string menu;
+  std::string desktop;
+};
+
+Roots RootsOf(const UninstallFolders& folders) {
+  Roots roots{UsableRoot(folders.installFolder), UsableRoot(folders.menuFolder),
+              UsableRoot(folders.desktopFolder)};
+  if (!IsInstallFolder(roots.install)) roots.install.clear();
+  return roots;
+}
+
+}  // namespace
+
+UninstallFolders UninstallFoldersFor(const std::string& selfPath, const platform::EnvLookup& env) {
+  UninstallFolders folders;
+  folders.installFolder = ParentOf(selfPath);
+  std::string named =
+      InstallFolderFor(platform::SpecialFolderPath(platform::SpecialFolder::kAppData, env));
+  while (named.size() > 1 && named.back() == '/') named.pop_back();
+  if (!named.empty() && !folders.installFolder.empty() &&
+      platform::RealPath(named) == platform::RealPath(folders.installFolder)) {
+    folders.installFolder = named;
+  }
+  folders.menuFolder = platform::SpecialFolderPath(platform::SpecialFolder::kStartMenu, env);
+  folders.desktopFolder = platform::SpecialFolderPath(platform::SpecialFolder::kDesktop, env);
+  folders.userStore = platform::UserStorePath(env);
+  return folders;
+}
+
+bool IsInstallFolder(const std::string& folder) {
+  const std::string root = UsableRoot(folder);
+  const std::string tail = std::string("/") + kDataFolderName + "/" + platform::kExecutableName;
+  return !root.empty() && root.size() > tail.size() && root.ends_with(tail);
+}
+
+std::optional<std::vector<__UNISTINFO>> ReadInstalledManifest(const std::string& installFolder) {
+  std::string text;
+  const std::string path =
+      UsableRoot(installFolder) + "/" + kUnistFolderName + "/" + kUnistFileName;
+  if (!platform::ReadSmallFile(path, kMaxManifestBytes, &text)) return std::nullopt;
+  return ParseUnistXml(text);
+}
+
+std::string ManifestName(const std::vector<__UNISTINFO>& entries, int type,
+                         const std::string& fallback) {
+  for (const __UNISTINFO& e : entries) {
+    if (e.Type == type) return e.Name;
+  }
+  return fallback;
+}
+
+UninstallPlan PlanUninstall(const std::vector<__UNISTINFO>& entries,
+                            const UninstallFolders& folders) {
+  const Roots roots = RootsOf(folders);
+  UninstallPlan plan;
+  for (const __UNISTINFO& e : entries) {
+    switch (e.Type) {
+      case UNIST_FILE:
+        if (!IsPlainPath(e.Name)) {
+          plan.refused.push_back(e.Name);
+        } else if (IsInside(e.Name, roots.install)) {
+          plan.steps.push_back({UninstallAction::kRemoveFile, e.Name, roots.install});
+        } else if (IsInside(e.Name, roots.menu) && IsDesktopEntry(e.Name)) {
+          plan.steps.push_back({UninstallAction::kRemoveFile, e.Name, roots.menu});
+        } else if (IsDirectChild(e.Name, roots.desktop) && IsDesktopEntry(e.Name)) {
+          plan.steps.push_back({UninstallAction::kRemoveFile, e.Name, roots.desktop});
+        } else {
+          plan.refused.push_back(e.Name);
+        }
+        break;
+      case UNIST_FOLDER:
+        if (IsPlainPath(e.Name) && IsInside(e.Name, roots.install)) {
+          plan.steps.push_back({UninstallAction::kRemoveFolder, e.Name, roots.install});
+        } else {
+          plan.refused.push_back(e.Name);
+        }
+        break;
+      case UNIST_REGKEY:
+        if (IsPlainKeyName(e.Name) && !folders.userStore.empty()) {
+          plan.steps.push_back(
+              {UninstallAction::kDeleteUserKey, std::string(kUninstallKeyRoot) + e.Name, ""});
+        } else {
+          plan.refused.push_back(e.Name);
+        }
+        break;
+      default:
+        // Names only: the product, its abbreviation, the user and the executable.
+        break;
+    }
+  }
+  return plan;
+}
+
+UninstallReport RunUninstall(const std::vector<__UNISTINFO>& entries,
+                             const UninstallFolders& folders, const std::string& selfPath) {
+  const Roots roots = RootsOf(folders);
+  const UninstallPlan plan = PlanUninstall(entries, folders);
+  UninstallReport report;
+  report.refused = plan.refused;
+  auto note = [&report](platform::RemoveResult result, const std::string& what) {
+    switch (result) {
+      case platform::RemoveResult::kRemoved:
+        report.removed.push_back(what);
+        break;
+      case platform::RemoveResult::kMissing:
+        break;
+      case platform::RemoveResult::kRefused:
+        report.refused.push_back(what);
+        break;
+      case platform::RemoveResult::kFailed:
+        report.failed.push_back(what);
+        break;
+    }
+  };
+
+  std::vector<std::string> menuFolders;
+  for (const UninstallStep& step : plan.steps) {
+    switch (step.action) {
+      case UninstallAction::kRemoveFile:
+        note(platform::RemoveFileInside(step.root, step.target), step.target);
+        if (step.root == roots.menu) menuFolders.push_back(ParentOf(step.target));
+        break;
+      case UninstallAction::kRemoveFolder:
+        note(platform::RemoveTreeInside(step.root, step.target), step.target);
+        break;
+      case UninstallAction::kDeleteUserKey:
+        if (platform::DeleteUserKey(folders.userStore, step.target)) {
+          report.removed.push_back(step.target);
+        } else {
+          report.failed.push_back(step.target);
+        }
+        break;
+    }
+  }
+
+  // The shortcuts' folder tree goes as far as the entries leave it empty.
+  std::sort(menuFolders.begin(), menuFolders.end());
+  menuFolders.erase(std::unique(menuFolders.begin(), menuFolders.end()), menuFolders.end());
+  for (std::string folder : menuFolders) {
+    while (IsInside(folder, roots.menu)) {
+      const platform::RemoveResult result = platform::RemoveEmptyFolderInside(roots.menu, folder);
+      if (result == platform::RemoveResult::kRemoved) report.removed.push_back(folder);
+      if (result != platform::RemoveResult::kRemoved &&
+          result != platform::RemoveResult::kMissing) {
+        break;
+      }
+      folder = ParentOf(folder);
+    }
+  }
+
+  if (roots.install.empty()) return report;
+  // The program's own files, which the manifest does not list: the icon the installation wrote,
+  // the customer-service library the launcher unpacks at its first start (and the package's
+  // archive, should an unpacking have been cut short). Then the uninstaller itself.
+  for (const char* name : {kIconFileName, platform::kServiceLibraryName, kPluginArchiveName}) {
+    const std::string path = roots.install + "/" + name;
+    note(platform::RemoveFileInside(roots.install, path), path);
+  }
+  if (IsInside(selfPath, roots.install)) {
+    note(platform::RemoveFileInside(roots.install, selfPath), selfPath);
+  }
+  // The folders go only when nothing is left in them.
+  const std::string dataFolder = ParentOf(roots.install);
+  if (platform::RemoveEmptyFolderInside(dataFolder, roots.install) ==
+      platform::RemoveResult::kRemoved) {
+    report.removed.push_back(roots.install);
+    if (platform::RemoveEmptyFolderInside(ParentOf(dataFolder), dataFolder) ==
+        platform::RemoveResult::kRemoved) {
+      report.removed.push_back(dataFolder);
+    }
+  }
+  return report;
+}
+
+}  // namespace install

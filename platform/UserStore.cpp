@@ -1,0 +1,147 @@
+#include "platform/UserStore.h"
+
+#include <unistd.h>
+
+#include <optional>
+
+#include "platform/Backend.h"
+#include "platform/FileNames.h"
+#include "platform/IniStore.h"
+#include "platform/InstallFiles.h"
+#include "platform/Platform.h"
+
+namespace platform {
+namespace {
+
+constexpr const char* kStoreFileName = "registry.ini";
+// The store is a few kilobytes; anything far larger is not ours to rewrite.
+constexpr size_t kMaxStoreBytes = 64u << 20;
+
+std::optional<std::string> AbsoluteVar(const EnvLookup& env, const char* name) {
+  std::optional<std::string> v = env(name);
+  if (!v || v->empty() || (*v)[0] != '/') return std::nullopt;
+  while (v->size() > 1 && v->back() == '/') v->pop_back();
+  return v;
+}
+
+std::string ConfigFolder(const EnvLookup& env) {
+  if (auto config = AbsoluteVar(env, "XDG_CONFIG_HOME")) return *config;
+  if (auto home = AbsoluteVar(env, "HOME")) return *home + "/.config";
+  return "";
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos || slash == 0 ? "" : path.substr(0, slash);
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The section a header line names, or nothing when the line is not a header. Lines are read as
+// the settings-file reader reads them: a header missing its "]" still names a section.
+std::optional<std::string_view> HeaderName(std::string_view line) {
+  line = Trim(line);
+  if (line.empty() || line.front() != '[') return std::nullopt;
+  line.remove_prefix(1);
+  return Trim(line.substr(0, line.find(']')));
+}
+
+// `text` without the sections named `section`; `removed` tells whether there was one.
+std::string WithoutSection(std::string_view text, std::string_view section, bool* removed) {
+  std::string out;
+  out.reserve(text.size());
+  bool dropping = false;
+  *removed = false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = pos;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+    size_t next = end;
+    if (next < text.size()) {
+      next += (text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n') ? 2 : 1;
+    }
+    std::string_view line = text.substr(pos, end - pos);
+    if (pos == 0 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+    if (const auto name = HeaderName(line)) {
+      dropping = EqualsIgnoreAsciiCase(*name, Trim(section));
+      *removed = *removed || dropping;
+    }
+    if (!dropping) out.append(text.substr(pos, next - pos));
+    pos = next;
+  }
+  return out;
+}
+
+bool HoldsNothing(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  for (char c : text) {
+    if (!IsBlank(c) && c != '\r' && c != '\n') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string UserStorePath(const EnvLookup& env) {
+  const std::string config = ConfigFolder(env);
+  if (config.empty()) return "";
+  return config + "/" + kExecutableName + "/" + kStoreFileName;
+}
+
+std::string UserStorePath() {
+  return UserStorePath([](const char* name) { return CurrentBackend().GetEnv(name); });
+}
+
+bool CreateUserKey(const std::string& store, std::string_view keyPath) {
+  const std::string folder = FolderOf(store);
+  return !folder.empty() && !Trim(keyPath).empty() && CreateFolders(folder);
+}
+
+bool SetUserString(const std::string& store, std::string_view keyPath, std::string_view name,
+                   std::string_view value) {
+  if (store.empty()) return false;
+  return WriteProfileString(store, keyPath, name, value);
+}
+
+std::string GetUserString(const std::string& store, std::string_view keyPath, std::string_view name,
+                          std::string_view fallback) {
+  if (store.empty()) return std::string(fallback);
+  return ReadProfileString(store, keyPath, name, fallback);
+}
+
+bool DeleteUserKey(const std::string& store, std::string_view keyPath) {
+  if (store.empty() || Trim(keyPath).empty()) return false;
+  if (!FileExists(store)) return true;
+  std::string text;
+  if (!ReadSmallFile(store, kMaxStoreBytes, &text)) return false;
+  bool removed = false;
+  const std::string rest = WithoutSection(text, keyPath, &removed);
+  if (!removed) return true;
+  if (!HoldsNothing(rest)) return WriteFileReplacing(store, rest, 0644);
+  if (::unlink(store.c_str()) != 0) return false;
+  // Best effort: a folder that still holds something stays.
+  ::rmdir(FolderOf(store).c_str());
+  return true;
+}
+
+}  // namespace platform

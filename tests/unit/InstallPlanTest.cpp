@@ -1,0 +1,164 @@
+// The installation's plain decisions: where everything goes, how the installed copy is started,
+// and that names and paths survive the settings file and the desktop entries unchanged.
+#include "install/InstallPlan.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/IniStore.h"
+#include "tests/unit/AppTestSupport.h"
+
+namespace {
+
+TEST(InstallPlanTest, PathsFollowTheUsersFolders) {
+  const install::InstallPlan plan = install::PlanInstall({
+      "/home/p/.local/share",
+      "/home/p/.local/share/applications",
+      "/home/p/Desktop",
+      "/home/p/Downloads/12345_678",
+  });
+  const std::string folder = "/home/p/.local/share/plyroom/mrxolbendifavq/";
+  EXPECT_EQ(plan.installFolder, folder);
+  EXPECT_EQ(plan.installedExe, folder + "mrxolbendifavq");
+  EXPECT_EQ(plan.uninstaller, folder + "unists");
+  EXPECT_EQ(plan.configFile, folder + "static.ini");
+  EXPECT_EQ(plan.manifestFolder, folder + "unist");
+  EXPECT_EQ(plan.iconFile, folder + "FerrinAurvane.png");
+  const std::string menu = "/home/p/.local/share/applications/程序/Aurvane/Aurvane";
+  EXPECT_EQ(plan.shortcutFolder, menu);
+  EXPECT_EQ(plan.menuGameLink, menu + "/Aurvane.desktop");
+  EXPECT_EQ(plan.menuUninstallLink, menu + "/卸载Aurvane.desktop");
+  EXPECT_EQ(plan.desktopGameLink, "/home/p/Desktop/Aurvane.desktop");
+  EXPECT_EQ(plan.fileName, "12345_678");
+  EXPECT_EQ(plan.uid, "12345");
+}
+
+TEST(InstallPlanTest, UnknownFoldersGiveNoPathsInsteadOfPathsAtTheRoot) {
+  const install::InstallPlan plan = install::PlanInstall({"", "", "", "setup.bin"});
+  EXPECT_EQ(plan.installFolder, "");
+  EXPECT_EQ(plan.installedExe, "");
+  EXPECT_EQ(plan.menuGameLink, "");
+  EXPECT_EQ(plan.desktopGameLink, "");
+  EXPECT_EQ(plan.fileName, "setup.bin");  // no folder: the whole path is the name
+  EXPECT_EQ(plan.uid, "setup");
+}
+
+TEST(InstallPlanTest, InstalledCopyParameters) {
+  const struct {
+    const char* token;
+    bool running;
+    std::optional<std::string> parameters;
+  } cases[] = {
+      {"", false, "ns "},  // the installed copy trims it to "ns"
+      {"30", false, "ns 30"},   {"007", false, "ns 007"},
+      {"-hh", false, "ns"},  // shown, not hidden
+      {"3a", false, "ns"},      {"-5", false, "ns"},
+      {"NS", false, "ns"},      {"/s", false, std::nullopt},
+      {"/S", false, "ns"},  // only the exact token installs quietly
+      {"", true, std::nullopt}, {"30", true, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(install::InstalledCopyParameters(c.token, c.running), c.parameters)
+        << "'" << c.token << "' running=" << c.running;
+  }
+}
+
+TEST(InstallPlanTest, ConfigurationKeysInTheirOrder) {
+  const install::NamedValues keys = install::InstallConfigKeys("12345_678");
+  std::vector<std::string> names;
+  for (const auto& [name, value] : keys) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"key", "uid", "start", "gid", "Install", "DName",
+                                             "hotkey", "hotName", "filename", "inner"}));
+  const std::map<std::string, std::string> values(keys.begin(), keys.end());
+  EXPECT_EQ(values.at("start"), "0");
+  EXPECT_EQ(values.at("gid"), "317");
+  EXPECT_EQ(values.at("hotkey"), "121");
+  EXPECT_EQ(values.at("hotName"), "F10");
+  EXPECT_EQ(values.at("filename"), "12345_678");
+  EXPECT_EQ(values.at("inner"), "1");
+}
+
+using InstallPlanFileTest = AppTest;
+
+// Whatever a downloaded file is called, the settings file gives back the name it was stored as.
+TEST_F(InstallPlanFileTest, FileNamesReadBackUnchanged) {
+  const std::string names[] = {
+      "12345_678",     "a b_c d.exe",   "\"quoted\"", "'single'", " lead_trail ", "x&y<z>_&amp;",
+      "玩家_五六.exe", "semi;colon=eq", "[bracket]",  "\"",       "tab\t_end\t",  "\"' mixed'\"",
+  };
+  for (const std::string& name : names) {
+    ASSERT_TRUE(
+        platform::WriteProfileString(IniPath(), "mrvq", "filename", install::ProfileValue(name)));
+    EXPECT_EQ(platform::ReadProfileString(IniPath(), "mrvq", "filename", "?"), name) << name;
+  }
+  // Line breaks cannot be part of a settings line; the rest of the name is kept.
+  EXPECT_EQ(install::StorableFileName("12\n345_6\r\n78"), "12345_678");
+}
+
+// The Exec value of a desktop entry read back as a desktop reads it: the string escapes first,
+// then field codes, then the quoting of the one argument.
+std::optional<std::string> ExecArgument(const std::string& entry) {
+  const size_t at = entry.find("\nExec=");
+  if (at == std::string::npos) return std::nullopt;
+  const std::string raw = entry.substr(at + 6, entry.find('\n', at + 6) - at - 6);
+  std::string value;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '\\' || i + 1 == raw.size()) {
+      value += raw[i];
+      continue;
+    }
+    const char e = raw[++i];
+    value += e == 's' ? ' ' : e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
+  }
+  std::string expanded;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '%') {
+      if (i + 1 == value.size() || value[i + 1] != '%') return std::nullopt;  // a field code
+      ++i;
+    }
+    expanded += value[i];
+  }
+  if (expanded.size() < 2 || expanded.front() != '"' || expanded.back() != '"') {
+    return std::nullopt;
+  }
+  std::string arg;
+  for (size_t i = 1; i + 1 < expanded.size(); ++i) {
+    char c = expanded[i];
+    if (c == '"' || c == '`' || c == '$') return std::nullopt;  // must have been escaped
+    if (c == '\\') {
+      c = expanded[++i];
+      if (c != '"' && c != '`' && c != '$' && c != '\\') return std::nullopt;
+    }
+    arg += c;
+  }
+  return arg;
+}
+
+TEST(InstallPlanTest, DesktopEntriesStartTheTargetWhateverItsPath) {
+  const std::string targets[] = {
+      "/home/p/.local/share/plyroom/mrxolbendifavq/mrxolbendifavq",
+      "/home/a b/\"q\" 'x'/$HOME/`id`/100%/back\\slash/mrxolbendifavq",
+      "/home/玩家/新 建/unists",
+      "/home/tab\there/new\nline/%f/unists",
+  };
+  for (const std::string& target : targets) {
+    const auto entry = install::DesktopEntryText("卸载Aurvane", target, "");
+    ASSERT_TRUE(entry) << target;
+    EXPECT_EQ(ExecArgument(*entry), target) << *entry;
+    EXPECT_TRUE(entry->starts_with("[Desktop Entry]\nType=Application\n")) << *entry;
+    EXPECT_NE(entry->find("\nName=卸载Aurvane\n"), std::string::npos) << *entry;
+    EXPECT_EQ(entry->find("Icon="), std::string::npos);
+  }
+  const auto withIcon = install::DesktopEntryText(" Aurvane", "/x/y", "/a b/FerrinAurvane.png");
+  ASSERT_TRUE(withIcon);
+  EXPECT_NE(withIcon->find("\nName=\\sAurvane\n"), std::string::npos) << *withIcon;
+  EXPECT_NE(withIcon->find("\nIcon=/a b/FerrinAurvane.png\n"), std::string::npos) << *withIcon;
+
+  // Text no entry can hold is not written at all rather than written wrong.
+  EXPECT_FALSE(install::DesktopEntryText("Aurvane", "/a/\x01/b", ""));
+  EXPECT_FALSE(install::DesktopEntryText("Aurvane", "/a/\xff\xfe/b", ""));
+  EXPECT_FALSE(install::DesktopEntryText("Aurvane", "/a/b", "/i/\xc0\xaf.png"));
+}
+
+}  // namespace

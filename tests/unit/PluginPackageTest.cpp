@@ -1,0 +1,122 @@
+// Deploying the plug-in package beside the executable: the marker rule, the temporary archive,
+// and the launcher doing it when it is created.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/Startup.h"
+#include "package/PluginPackage.h"
+#include "platform/FileNames.h"
+#include "platform/Resources.h"
+#include "tests/unit/AppTestSupport.h"
+#include "tests/unit/ZipTestArchive.h"
+#include "ui/launcher/CMainWnd.h"
+
+// Test entries name only the fields a case changes; the others keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PluginPackageTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    package = ziptest::MakeZip({
+        {.name = platform::kServiceLibraryName, .data = "library", .deflate = true},
+        {.name = "libhelper.so", .data = "helper", .deflate = true},
+    });
+    platform::RegisterResource(kPluginResourceType, kPluginResourceId, ziptest::Bytes(package));
+  }
+  void TearDown() override {
+    platform::UnregisterResource(kPluginResourceType, kPluginResourceId);
+    AppTest::TearDown();
+  }
+  std::string Folder() const { return dir + "/"; }
+  std::string Library() const { return Folder() + platform::kServiceLibraryName; }
+
+  std::string package;
+};
+
+TEST_F(PluginPackageTest, FirstStartUnpacksThePackageAndLeavesNoArchive) {
+  DeployPluginPackage(Folder());
+  EXPECT_EQ(ReadFile(Library()), "library");
+  EXPECT_EQ(ReadFile(Folder() + "libhelper.so"), "helper");
+  EXPECT_FALSE(fs::exists(Folder() + kPluginArchiveName));
+}
+
+TEST_F(PluginPackageTest, ThePresentLibraryAloneMarksADoneDeployment) {
+  WriteFile(Library(), "older library");
+  DeployPluginPackage(Folder());
+  EXPECT_EQ(ReadFile(Library()), "older library");
+  EXPECT_FALSE(fs::exists(Folder() + "libhelper.so"));
+  EXPECT_FALSE(fs::exists(Folder() + kPluginArchiveName));
+
+  // Deleting the library makes the next start unpack everything again.
+  fs::remove(Library());
+  WriteFile(Folder() + "libhelper.so", "stale helper");
+  DeployPluginPackage(dir);  // without the trailing separator too
+  EXPECT_EQ(ReadFile(Library()), "library");
+  EXPECT_EQ(ReadFile(Folder() + "libhelper.so"), "helper");
+}
+
+TEST_F(PluginPackageTest, ALeftoverArchiveIsReplacedUsedAndDeleted) {
+  WriteFile(Folder() + kPluginArchiveName, "garbage from an interrupted start");
+  DeployPluginPackage(Folder());
+  EXPECT_EQ(ReadFile(Library()), "library");
+  EXPECT_FALSE(fs::exists(Folder() + kPluginArchiveName));
+}
+
+TEST_F(PluginPackageTest, ALinkPlantedAsTheArchiveIsNotWrittenThrough) {
+  WriteFile(dir + "/home/victim", "victim");
+  fs::create_symlink(dir + "/home/victim", Folder() + kPluginArchiveName);
+  DeployPluginPackage(Folder());
+  EXPECT_EQ(ReadFile(dir + "/home/victim"), "victim");
+  EXPECT_EQ(ReadFile(Library()), "library");
+  EXPECT_FALSE(fs::exists(Folder() + kPluginArchiveName));
+  EXPECT_FALSE(fs::is_symlink(Folder() + kPluginArchiveName));
+}
+
+TEST_F(PluginPackageTest, NothingToDeployOrNowhereToDeployIsQuiet) {
+  // A folder that cannot be written to (here: one that cannot exist).
+  WriteFile(dir + "/file", "f");
+  DeployPluginPackage(dir + "/file/sub/");
+  EXPECT_EQ(ReadFile(dir + "/file"), "f");
+  DeployPluginPackage("");
+  EXPECT_FALSE(fs::exists(platform::kServiceLibraryName));
+
+  // No package in the executable.
+  platform::UnregisterResource(kPluginResourceType, kPluginResourceId);
+  DeployPluginPackage(Folder());
+  EXPECT_FALSE(fs::exists(Library()));
+  EXPECT_FALSE(fs::exists(Folder() + kPluginArchiveName));
+  EXPECT_FALSE(WritePluginResource(Folder() + kPluginArchiveName));
+}
+
+TEST_F(PluginPackageTest, ADamagedPackageLeavesWhatItCouldWrite) {
+  package = ziptest::MakeZip({
+      {.name = "libhelper.so", .data = "helper"},
+      {.name = platform::kServiceLibraryName,
+       .data = "library",
+       .deflate = true,
+       .payload = "\xFF"},
+  });
+  platform::RegisterResource(kPluginResourceType, kPluginResourceId, ziptest::Bytes(package));
+  DeployPluginPackage(Folder());
+  EXPECT_EQ(ReadFile(Folder() + "libhelper.so"), "helper");
+  EXPECT_FALSE(fs::exists(Folder() + kPluginArchiveName));
+}
+
+TEST_F(PluginPackageTest, TheLauncherDeploysWhenItIsCreated) {
+  WriteFile(IniPath(), "[mrvq]\nstart=1\n");
+  {
+    CMainWnd launcher(kStartHidden);
+    EXPECT_EQ(ReadFile(Library()), "library");
+    EXPECT_FALSE(fs::exists(Folder() + kPluginArchiveName));
+  }
+  backend.RunPending();
+}
+
+}  // namespace

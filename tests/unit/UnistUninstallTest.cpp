@@ -1,0 +1,225 @@
+// The uninstaller's work: it removes what an installation made and nothing else, whatever the
+// manifest beside it says.
+#include "install/Uninstaller.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "app/CYxGameWeb.h"
+#include "install/Installer.h"
+#include "install/UnistManifest.h"
+#include "platform/IniStore.h"
+#include "platform/Resources.h"
+#include "platform/UserStore.h"
+#include "tests/unit/AppTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr unsigned char kUninstallerBytes[] = "#!/bin/sh\n";
+constexpr unsigned char kIconBytes[] = "icon";
+constexpr const char* kOtherKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\other";
+
+// Puts a resource of the program in place for one test and puts back what was there before.
+class ResourceSwap {
+ public:
+  ResourceSwap(const char* type, int id)
+      : type_(type), id_(id), saved_(platform::FindResource(type, id)) {}
+  ~ResourceSwap() { Set(saved_); }
+  void Set(platform::ResourceBytes bytes) {
+    if (bytes.empty()) {
+      platform::UnregisterResource(type_, id_);
+    } else {
+      platform::RegisterResource(type_, id_, bytes);
+    }
+  }
+
+ private:
+  const char* type_;
+  int id_;
+  platform::ResourceBytes saved_;
+};
+
+class UnistUninstallTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    home = dir + "/home";
+    fs::create_directories(home + "/Desktop");
+    fs::create_directories(dir + "/dl");
+    backend.modulePath = dir + "/dl/12345_678";
+    WriteFile(backend.modulePath, "program");
+    uninstaller.Set({kUninstallerBytes, sizeof(kUninstallerBytes) - 1});
+    icon.Set({kIconBytes, sizeof(kIconBytes) - 1});
+  }
+
+  void Install() {
+    CYxGameWeb app;
+    ASSERT_FALSE(CheckAndInstall(app));
+  }
+  std::string Folder() const { return home + "/.local/share/plyroom/mrxolbendifavq"; }
+  std::string Store() const { return home + "/.config/mrxolbendifavq/registry.ini"; }
+  install::UninstallFolders Folders(const std::string& self) {
+    return install::UninstallFoldersFor(self, [this](const char* name) {
+      auto it = backend.env.find(name);
+      return it == backend.env.end() ? std::nullopt : std::optional<std::string>(it->second);
+    });
+  }
+  install::UninstallReport Uninstall(const std::string& folder) {
+    const install::UninstallFolders folders = Folders(folder + "/unists");
+    const auto manifest = install::ReadInstalledManifest(folders.installFolder);
+    EXPECT_TRUE(manifest);
+    return install::RunUninstall(manifest.value_or(std::vector<__UNISTINFO>{}), folders,
+                                 folders.installFolder + "/unists");
+  }
+  // Every path below the test's folder.
+  std::set<std::string> Tree() {
+    std::set<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) out.insert(e.path().string());
+    return out;
+  }
+  void WriteManifest(const std::vector<__UNISTINFO>& entries) {
+    fs::create_directories(Folder() + "/unist");
+    WriteFile(Folder() + "/unist/Unist.xml", UnistXmlText(entries));
+  }
+
+  std::string home;
+  ResourceSwap uninstaller{"UNISTS", 136};
+  ResourceSwap icon{"ICON", 5};
+};
+
+TEST_F(UnistUninstallTest, RemovesWhatTheInstallationMadeAndNothingElse) {
+  // What the player had before: other desktop entries, files and programs in the same folders.
+  fs::create_directories(home + "/.local/share/applications/程序/Other");
+  WriteFile(home + "/.local/share/applications/程序/Other/other.desktop", "x");
+  WriteFile(home + "/.local/share/applications/other.desktop", "x");
+  WriteFile(home + "/Desktop/notes.txt", "x");
+  fs::create_directories(home + "/.local/share/plyroom/another");
+  WriteFile(home + "/.local/share/plyroom/another/data", "x");
+  fs::create_directories(home + "/.config/mrxolbendifavq");
+  ASSERT_TRUE(platform::SetUserString(Store(), kOtherKey, "DisplayName", "Other"));
+  const std::set<std::string> before = Tree();
+  const std::string storeBefore = ReadFile(Store());
+
+  Install();
+  ASSERT_TRUE(fs::exists(Folder() + "/FerrinAurvane.png"));
+  const install::UninstallReport report = Uninstall(Folder());
+  EXPECT_TRUE(report.failed.empty());
+  EXPECT_TRUE(report.refused.empty());
+  EXPECT_EQ(Tree(), before);
+  EXPECT_EQ(platform::GetUserString(Store(), kOtherKey, "DisplayName", ""), "Other");
+  EXPECT_EQ(platform::GetUserString(
+                Store(), "software\\microsoft\\windows\\currentversion\\uninstall\\MRXOLBENDIFAVQ",
+                "DisplayName", "<none>"),
+            "<none>");
+  EXPECT_EQ(ReadFile(Store()).substr(0, storeBefore.size()), storeBefore);
+}
+
+TEST_F(UnistUninstallTest, AFreshHomeKeepsOnlyTheStandardFolders) {
+  std::set<std::string> expected = Tree();
+  Install();
+  EXPECT_TRUE(Uninstall(Folder()).failed.empty());
+  // The data folder, the menu folder tree and the user store go with their last entries; the
+  // desktop's standard folders, made on the way, stay.
+  for (const char* standard :
+       {"/.local", "/.local/share", "/.local/share/applications", "/.config"}) {
+    expected.insert(home + standard);
+  }
+  EXPECT_EQ(Tree(), expected);
+}
+
+TEST_F(UnistUninstallTest, TheProgramsOwnFilesGoAndOthersKeepTheFolder) {
+  Install();
+  WriteFile(Folder() + "/Lumichat_yx.so", "unpacked by the launcher");
+  WriteFile(Folder() + "/main.zip", "left by a cut-short unpacking");
+  WriteFile(Folder() + "/screenshot.png", "the player's");
+  const install::UninstallReport report = Uninstall(Folder());
+  EXPECT_TRUE(report.failed.empty());
+  EXPECT_FALSE(fs::exists(Folder() + "/Lumichat_yx.so"));
+  EXPECT_FALSE(fs::exists(Folder() + "/main.zip"));
+  EXPECT_FALSE(fs::exists(Folder() + "/mrxolbendifavq"));
+  EXPECT_FALSE(fs::exists(Folder() + "/unists"));
+  EXPECT_EQ(ReadFile(Folder() + "/screenshot.png"), "the player's");
+}
+
+TEST_F(UnistUninstallTest, AManifestCannotReachOutsideTheInstallationsPlaces) {
+  Install();
+  const std::string docs = home + "/Documents";
+  fs::create_directories(docs + "/sub");
+  fs::create_directories(home + "/Desktop/sub");
+  const std::string victims[] = {
+      docs + "/a.txt",
+      docs + "/sub/b.txt",
+      dir + "/outside.desktop",
+      home + "/Desktop/notes.txt",
+      home + "/Desktop/sub/deep.desktop",
+      home + "/.local/share/applications/readme.txt",
+      home + "/.local/share/other.desktop",
+  };
+  for (const std::string& v : victims) WriteFile(v, "keep");
+  fs::create_symlink(docs, Folder() + "/docs");           // a link inside the install folder
+  fs::create_symlink(docs + "/sub", Folder() + "/tree");  // a link named as a folder
+  WriteManifest({
+      {docs + "/a.txt", UNIST_FILE},
+      {Folder() + "/../../../Documents/a.txt", UNIST_FILE},
+      {Folder() + "/docs/a.txt", UNIST_FILE},
+      {Folder() + "/./docs/sub/b.txt", UNIST_FILE},
+      {dir + "/outside.desktop", UNIST_FILE},
+      {home + "/Desktop/notes.txt", UNIST_FILE},
+      {home + "/Desktop/sub/deep.desktop", UNIST_FILE},
+      {home + "/.local/share/applications/readme.txt", UNIST_FILE},
+      {home + "/.local/share/applications/../other.desktop", UNIST_FILE},
+      {"relative/a.txt", UNIST_FILE},
+      {docs, UNIST_FOLDER},
+      {Folder(), UNIST_FOLDER},
+      {Folder() + "/tree", UNIST_FOLDER},
+      {"/", UNIST_FOLDER},
+      {"..\\other", UNIST_REGKEY},
+      {"mrxolbendifavq\\sub", UNIST_REGKEY},
+      {"x]\n[y", UNIST_REGKEY},
+  });
+  ASSERT_TRUE(platform::SetUserString(Store(), kOtherKey, "DisplayName", "Other"));
+
+  const install::UninstallReport report = Uninstall(Folder());
+  for (const std::string& v : victims) EXPECT_EQ(ReadFile(v), "keep") << v;
+  EXPECT_EQ(platform::GetUserString(Store(), kOtherKey, "DisplayName", ""), "Other");
+  // The links inside the install folder went as links.
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Folder() + "/tree")));
+  EXPECT_TRUE(fs::exists(fs::symlink_status(Folder() + "/docs")));
+  EXPECT_EQ(report.refused.size(), 16u);
+}
+
+TEST_F(UnistUninstallTest, OutsideAnInstallFolderNothingIsRemoved) {
+  const std::string elsewhere = home + "/Downloads";
+  fs::create_directories(elsewhere + "/unist");
+  WriteFile(elsewhere + "/photo.jpg", "keep");
+  WriteFile(elsewhere + "/unist/Unist.xml",
+            UnistXmlText({{elsewhere + "/photo.jpg", UNIST_FILE}, {elsewhere + "/unist", 4}}));
+  const install::UninstallFolders folders = Folders(elsewhere + "/unists");
+  EXPECT_FALSE(install::IsInstallFolder(folders.installFolder));
+  const auto manifest = install::ReadInstalledManifest(folders.installFolder);
+  ASSERT_TRUE(manifest);
+  const install::UninstallReport report =
+      install::RunUninstall(*manifest, folders, elsewhere + "/unists");
+  EXPECT_TRUE(report.removed.empty());
+  EXPECT_EQ(ReadFile(elsewhere + "/photo.jpg"), "keep");
+}
+
+TEST_F(UnistUninstallTest, TheInstallFolderIsNamedAsTheInstallationNamedIt) {
+  // The data folder is reached through a link; the system reports the uninstaller's own path
+  // with the link resolved, the manifest has it unresolved.
+  fs::create_directories(dir + "/real-share");
+  fs::create_symlink(dir + "/real-share", dir + "/share");
+  backend.env["XDG_DATA_HOME"] = dir + "/share";
+  Install();
+  const std::string linked = dir + "/share/plyroom/mrxolbendifavq";
+  const std::string real = dir + "/real-share/plyroom/mrxolbendifavq";
+  EXPECT_EQ(Folders(real + "/unists").installFolder, linked);
+  EXPECT_TRUE(Uninstall(real).failed.empty());
+  EXPECT_FALSE(fs::exists(real));
+}
+
+}  // namespace

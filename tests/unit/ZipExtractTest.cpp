@@ -1,0 +1,124 @@
+// Extracting whole archive files, the folder helpers, and archives made by real zip tools.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "package/ZipExtract.h"
+#include "tests/unit/ZipTestArchive.h"
+
+// Test entries name only the fields a case changes; the others keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ziptest::Entry;
+
+class ZipExtractTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(temp.path().empty()); }
+  std::string Archive(const std::vector<Entry>& entries) {
+    const std::string path = temp / "archive.zip";
+    ziptest::WriteBytes(path, ziptest::MakeZip(entries));
+    return path;
+  }
+
+  ziptest::ScopedTimeZone tz{"UTC0"};
+  ziptest::TempFolder temp;
+};
+
+TEST_F(ZipExtractTest, CreatesTheDestinationAndWritesEveryEntry) {
+  const std::string archive = Archive({
+      {.name = "lib/one.so", .data = "1", .deflate = true},
+      {.name = "secret", .data = "s", .flags = 1},  // fails, the rest goes on
+      {.name = "two.so", .data = "2"},
+  });
+  const std::string dest = temp / "x/y/z";
+  EXPECT_TRUE(ExtractZipToFolder(dest, archive));
+  EXPECT_EQ(ziptest::ReadBytes(dest + "/lib/one.so"), "1");
+  EXPECT_EQ(ziptest::ReadBytes(dest + "/two.so"), "2");
+  EXPECT_EQ(ziptest::ListTree(dest),
+            (std::set<std::string>{"lib/", "lib/one.so", "secret", "two.so"}));
+  // Into an existing folder, with a trailing separator, replacing what is there.
+  ziptest::WriteBytes(dest + "/two.so", "old");
+  EXPECT_TRUE(ExtractZipToFolder(dest + "/", archive));
+  EXPECT_EQ(ziptest::ReadBytes(dest + "/two.so"), "2");
+}
+
+TEST_F(ZipExtractTest, FailurePaths) {
+  const std::string archive = Archive({{.name = "a", .data = "a"}});
+  ziptest::WriteBytes(temp / "not.zip", std::string(100, 'n'));
+  ziptest::WriteBytes(temp / "file", "f");
+  const struct {
+    const char* what;
+    std::string dest;
+    std::string archive;
+  } cases[] = {
+      {"no destination", "", archive},
+      {"no archive path", temp / "d1", ""},
+      {"no archive there", temp / "d2", temp / "missing.zip"},
+      {"a destination that cannot be made", temp / "file/d3", archive},
+      {"not a zip archive", temp / "d4", temp / "not.zip"},
+      {"a folder as the archive", temp / "d5", temp.path()},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(ExtractZipToFolder(c.dest, c.archive)) << c.what;
+  // No archive, no destination folder.
+  EXPECT_FALSE(fs::exists(temp / "d2"));
+  EXPECT_FALSE(fs::exists(temp / "d1"));
+}
+
+TEST_F(ZipExtractTest, FolderHelpers) {
+  ziptest::WriteBytes(temp / "file", "f");
+  fs::create_directory_symlink(temp.path(), temp / "link");
+  EXPECT_TRUE(FolderExists(temp.path()));
+  EXPECT_TRUE(FolderExists(temp.path() + "/"));
+  EXPECT_TRUE(FolderExists(temp / "link"));
+  EXPECT_FALSE(FolderExists(temp / "file"));
+  EXPECT_FALSE(FolderExists(temp / "missing"));
+
+  EXPECT_TRUE(CreateFolderTree(temp / "a/b/c"));
+  EXPECT_TRUE(fs::is_directory(temp / "a/b/c"));
+  EXPECT_FALSE(CreateFolderTree(temp / "a/b/c"));  // it was there already
+  EXPECT_TRUE(CreateFolderTree(temp / "a//d///"));
+  EXPECT_TRUE(fs::is_directory(temp / "a/d"));
+  EXPECT_FALSE(CreateFolderTree(temp / "file/sub"));
+}
+
+// Archives made by Info-ZIP's zip and by the build's own packer (libarchive through CMake) read
+// back with their content, folders and modification times.
+TEST_F(ZipExtractTest, ArchivesOfRealTools) {
+  const std::string src = temp / "src";
+  fs::create_directories(src + "/sub");
+  ziptest::WriteBytes(src + "/sub/data.bin", std::string(50000, 'q') + "end");
+  ziptest::WriteBytes(src + "/top.txt", "top");
+  const utimbuf when{1500000000, 1600000000};  // access, modification
+  ASSERT_EQ(::utime((src + "/sub/data.bin").c_str(), &when), 0);
+  const struct {
+    const char* tool;
+    std::string command;
+  } tools[] = {
+      {"zip", "cd " + src + " && zip -q -r ../made.zip sub top.txt"},
+      {"cmake", "cd " + src + " && cmake -E tar cf ../made.zip --format=zip sub top.txt"},
+  };
+  for (const auto& t : tools) {
+    SCOPED_TRACE(t.tool);
+    fs::remove(temp / "made.zip");
+    if (std::system((t.command + " >/dev/null 2>&1").c_str()) != 0) {
+      ADD_FAILURE() << t.tool << " could not make the archive";
+      continue;
+    }
+    const std::string out = temp / (std::string("out-") + t.tool);
+    ASSERT_TRUE(ExtractZipToFolder(out, temp / "made.zip"));
+    EXPECT_EQ(ziptest::ReadBytes(out + "/sub/data.bin"), std::string(50000, 'q') + "end");
+    EXPECT_EQ(ziptest::ReadBytes(out + "/top.txt"), "top");
+    struct stat st {};
+    ASSERT_EQ(::stat((out + "/sub/data.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, 1600000000);
+  }
+}
+
+}  // namespace

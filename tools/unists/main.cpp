@@ -1,0 +1,146 @@
+// The uninstaller. It lies in the install folder beside the manifest the installation wrote,
+// asks once whether to remove the product, removes what the manifest lists (and only where an
+// installation writes), then itself, and says when it is done.
+//
+//   unists            ask, remove, report in message boxes
+//   unists --quiet    remove without asking; reports go to standard error
+//
+// Exit codes: 0 removed, 1 no installation found, 2 the program is running, 3 declined,
+// 4 something could not be removed, 64 bad arguments.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "install/InstallPlan.h"
+#include "install/Uninstaller.h"
+#include "platform/FileNames.h"
+#include "platform/Platform.h"
+#include "platform/Posix.h"
+#include "platform/gtk/GtkBackend.h"
+
+namespace {
+
+constexpr int kExitRemoved = 0;
+constexpr int kExitNoInstallation = 1;
+constexpr int kExitProgramRunning = 2;
+constexpr int kExitDeclined = 3;
+constexpr int kExitIncomplete = 4;
+constexpr int kExitUsage = 64;
+
+std::optional<std::string> Env(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
+}
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Whether the program runs, by the same rule the installation uses before starting it.
+bool ProgramRunning(const std::string& exeName) {
+  const auto processes = platform::posix::ListProcesses("/proc", 1024);
+  if (!processes) return false;
+  for (const platform::ProcessEntry& p : *processes) {
+    if (!p.exeName.empty() && SameNameIgnoringCase(p.exeName, exeName)) return true;
+  }
+  return false;
+}
+
+class Reporter {
+ public:
+  explicit Reporter(bool quiet) : quiet_(quiet) {}
+
+  // False when questions and reports cannot be shown (no display).
+  bool Open(int* argc, char*** argv) {
+    if (quiet_) return true;
+    backend_ = platform::gtk::CreateBackend(argc, argv);
+    if (!backend_) return false;
+    platform::SetBackend(backend_.get());
+    return true;
+  }
+  void SetCaption(std::string caption) { caption_ = std::move(caption); }
+
+  bool Ask(const std::string& question) {
+    if (quiet_) return true;
+    return platform::MessageBox(kNoWindow, question, caption_, MB_YESNO | MB_ICONQUESTION) == IDYES;
+  }
+  void Tell(const std::string& text, UINT icon) {
+    if (quiet_) {
+      std::fprintf(stderr, "unists: %s\n", text.c_str());
+      return;
+    }
+    platform::MessageBox(kNoWindow, text, caption_, MB_OK | icon);
+  }
+
+ private:
+  bool quiet_;
+  std::string caption_ = "卸载";
+  std::unique_ptr<platform::Backend> backend_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool quiet = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--quiet" || arg == "-q") {
+      quiet = true;
+    } else {
+      std::fprintf(stderr, "usage: %s [--quiet]\n", argv[0]);
+      return kExitUsage;
+    }
+  }
+  Reporter reporter(quiet);
+  if (!reporter.Open(&argc, &argv)) {
+    std::fprintf(stderr,
+                 "unists: cannot open a display to ask; run it with --quiet to remove "
+                 "the program without asking.\n");
+    return kExitNoInstallation;
+  }
+
+  const std::string self = platform::posix::ExecutablePath();
+  const install::UninstallFolders folders = install::UninstallFoldersFor(self, Env);
+  const auto manifest = install::IsInstallFolder(folders.installFolder)
+                            ? install::ReadInstalledManifest(folders.installFolder)
+                            : std::nullopt;
+  if (!manifest) {
+    reporter.Tell("找不到安装信息，无法卸载。", MB_ICONERROR);
+    return kExitNoInstallation;
+  }
+  const std::string product =
+      install::ManifestName(*manifest, UNIST_PRODUCT, install::kProductName);
+  reporter.SetCaption("卸载" + product);
+  if (!reporter.Ask("确定要卸载" + product + "吗？")) return kExitDeclined;
+
+  if (ProgramRunning(install::ManifestName(*manifest, UNIST_EXENAME, platform::kExecutableName))) {
+    reporter.Tell(product + "正在运行，请先退出" + product + "再卸载。", MB_ICONWARNING);
+    return kExitProgramRunning;
+  }
+
+  const std::string selfInFolder = folders.installFolder + "/" + install::FileNameOf(self);
+  const install::UninstallReport report = install::RunUninstall(*manifest, folders, selfInFolder);
+  if (quiet) {
+    for (const std::string& item : report.refused)
+      std::fprintf(stderr, "unists: left alone: %s\n", item.c_str());
+  }
+  if (!report.failed.empty()) {
+    std::string text = product + "没有完全卸载，以下项目无法删除：";
+    for (const std::string& item : report.failed) text += "\n" + item;
+    reporter.Tell(text, MB_ICONWARNING);
+    return kExitIncomplete;
+  }
+  reporter.Tell(product + "已成功卸载。", MB_ICONINFORMATION);
+  return kExitRemoved;
+}
