@@ -1,5 +1,7 @@
 #include "platform/IniStore.h"
 
+#include "platform/Ascii.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -41,18 +43,10 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-char AsciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Only ASCII letters fold: folding other scripts depends on a locale, and two machines must
 // agree on which key a file holds.
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
+  return AsciiEqualsIgnoreCase(a, b);
 }
 
 struct Line {

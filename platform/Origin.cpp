@@ -2,23 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/Ascii.h"
+
 namespace platform {
-namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-}  // namespace
 
 std::string OriginOf(std::string_view url) {
   const size_t sep = url.find("://");
   if (sep == std::string_view::npos) return "";
-  const std::string scheme = Lower(url.substr(0, sep));
+  const std::string scheme = AsciiLower(url.substr(0, sep));
   if (scheme != "http" && scheme != "https") return "";
   std::string_view rest = url.substr(sep + 3);
   rest = rest.substr(0, rest.find_first_of("/?#"));
@@ -46,7 +37,7 @@ std::string OriginOf(std::string_view url) {
   }
   while (port.size() > 1 && port.front() == '0') port.remove_prefix(1);
   if ((scheme == "http" && port == "80") || (scheme == "https" && port == "443")) port = {};
-  std::string origin = scheme + "://" + Lower(host);
+  std::string origin = scheme + "://" + AsciiLower(host);
   if (!port.empty()) origin += ":" + std::string(port);
   return origin;
 }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/Ascii.h"
 #include "platform/CommandLine.h"
 
 namespace platform {
@@ -28,14 +29,10 @@ int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT
 }
 
 bool IsWebAddress(std::string_view url) {
+  // The scheme and at least one character after it.
   auto startsWithNoCase = [&](std::string_view prefix) {
-    if (url.size() <= prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-      char c = url[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != prefix[i]) return false;
-    }
-    return true;
+    return url.size() > prefix.size() &&
+           AsciiEqualsIgnoreCase(url.substr(0, prefix.size()), prefix);
   };
   for (char c : url) {
     // Control characters and spaces never belong in an address handed to another program.

@@ -1,5 +1,7 @@
 #include "platform/UserStore.h"
 
+#include "platform/Ascii.h"
+
 #include <unistd.h>
 
 #include <optional>
@@ -45,18 +47,6 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The section a header line names, or nothing when the line is not a header. Lines are read as
 // the settings-file reader reads them: a header missing its "]" still names a section.
 std::optional<std::string_view> HeaderName(std::string_view line) {
@@ -83,7 +73,7 @@ std::string WithoutSection(std::string_view text, std::string_view section, bool
     std::string_view line = text.substr(pos, end - pos);
     if (pos == 0 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
     if (const auto name = HeaderName(line)) {
-      dropping = EqualsIgnoreAsciiCase(*name, Trim(section));
+      dropping = AsciiEqualsIgnoreCase(*name, Trim(section));
       *removed = *removed || dropping;
     }
     if (!dropping) out.append(text.substr(pos, next - pos));

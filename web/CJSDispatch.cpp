@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/Ascii.h"
+
 namespace {
 
 struct NameEntry {
@@ -17,17 +19,6 @@ constexpr std::array<NameEntry, 5> kNames{{
     {"WD_JAPI", kDispWdJapi},
     {"API_close", kDispApiClose},
 }};
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // The owner that records what a call would run, for Plan.
 class Recorder : public IJSDispatch {
@@ -130,7 +121,7 @@ int InvokeWith(IJSDispatch* owner, int dispId, std::span<const std::string> reve
 
 std::optional<int> CJSDispatch::IdOfName(std::string_view name) {
   for (const NameEntry& e : kNames) {
-    if (EqualsNoCase(name, e.name)) return e.id;
+    if (platform::AsciiEqualsIgnoreCase(name, e.name)) return e.id;
   }
   return std::nullopt;
 }

@@ -15,6 +15,7 @@
 
 #include "install/InstallPlan.h"
 #include "install/Uninstaller.h"
+#include "platform/Ascii.h"
 #include "platform/FileNames.h"
 #include "platform/Platform.h"
 #include "platform/Posix.h"
@@ -35,24 +36,12 @@ std::optional<std::string> Env(const char* name) {
   return std::string(v);
 }
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // Whether the program runs, by the same rule the installation uses before starting it.
 bool ProgramRunning(const std::string& exeName) {
   const auto processes = platform::posix::ListProcesses("/proc", 1024);
   if (!processes) return false;
   for (const platform::ProcessEntry& p : *processes) {
-    if (!p.exeName.empty() && SameNameIgnoringCase(p.exeName, exeName)) return true;
+    if (!p.exeName.empty() && platform::AsciiEqualsIgnoreCase(p.exeName, exeName)) return true;
   }
   return false;
 }

@@ -1,0 +1,29 @@
+// Letter case in the ASCII range, the way names (settings keys, script names, executable names,
+// URL schemes and hosts) compare throughout the program. Bytes outside A-Z are left alone, so
+// UTF-8 text passes through unchanged.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+inline char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+inline std::string AsciiLower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = AsciiLower(c);
+  return out;
+}
+
+inline bool AsciiEqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace platform
