@@ -1,5 +1,5 @@
-// Shared helpers of the application tests: a headless backend installed for the test, a
-// temporary folder that plays the executable's folder, and small file helpers.
+// The application tests' fixture: the headless backend of HeadlessTest, plus a temporary folder
+// that plays the running executable's folder (static.ini lies there) with a home inside it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,10 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "platform/Wnd.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "tests/unit/HeadlessFixture.h"
 
-class AppTest : public ::testing::Test {
+class AppTest : public headless_test::HeadlessTest {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/mrvq-app-XXXXXX";
@@ -22,10 +21,10 @@ class AppTest : public ::testing::Test {
     backend.modulePath = dir + "/mrxolbendifavq";
     backend.env = {{"HOME", dir + "/home"}};
     std::filesystem::create_directories(dir + "/home");
-    backend.Install();
+    HeadlessTest::SetUp();
   }
   void TearDown() override {
-    SetMainWindow(nullptr);
+    HeadlessTest::TearDown();
     std::filesystem::remove_all(dir);
   }
 
@@ -40,6 +39,5 @@ class AppTest : public ::testing::Test {
     return s.str();
   }
 
-  platform::headless::HeadlessBackend backend;
   std::string dir;
 };
