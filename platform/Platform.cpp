@@ -2,10 +2,23 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+
 #include "platform/Ascii.h"
 #include "platform/CommandLine.h"
 
 namespace platform {
+namespace {
+
+// Taken while the program's static objects are made, before main runs.
+const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_clock::now();
+
+}  // namespace
+
+double MillisecondsSinceProcessStart() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProcessStart)
+      .count();
+}
 
 int64_t NowMs() {
   return CurrentBackend().NowMs();

@@ -20,6 +20,10 @@ LocalTime LocalNow();
 // Blocks the calling thread for `ms` milliseconds of the platform's clock.
 void Sleep(int64_t ms);
 
+// Real time since the process started, in milliseconds, whatever the platform's clock; for
+// diagnostics only.
+double MillisecondsSinceProcessStart();
+
 // Screen.
 SIZE PrimaryScreenSize();
 RECT WorkArea();

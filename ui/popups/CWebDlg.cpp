@@ -1,5 +1,7 @@
 #include "ui/popups/CWebDlg.h"
 
+#include <cstdio>
+
 #include "platform/Origin.h"
 #include "platform/Platform.h"
 #include "ui/launcher/CMainWnd.h"
@@ -188,6 +190,11 @@ void CWebDlg::OnNewWindow3(const std::string& url, bool* cancel) {
 
 void CWebDlg::OnDocumentComplete(const std::string&) {
   if (launcher_->accessPending == 0) return;
+  if (platform::CurrentBackend().GetEnv("MRVQ_TIMING")) {
+    // For the start-up benchmark: when the player first sees the access page.
+    std::fprintf(stderr, "mrvq: access page complete %.1f\n",
+                 platform::MillisecondsSinceProcessStart());
+  }
   launcher_->accessPending = 0;
   // Revealed with the launcher: a page that completes while the launcher is hidden waits for
   // the launcher's next showing.

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Start-up of the launcher until its access page has loaded, against a bare WebKitGTK window
+# loading the same page, in one run: milliseconds from process start to the page's load, and the
+# proportional set size of the process tree (the program and its engine processes) at that moment.
+# Prints the medians of several alternating runs.
+#   bench/startup/startup_bench.sh [build folder] [runs]
+set -euo pipefail
+build=$(readlink -f "${1:-build}")
+runs=${2:-7}
+tmp=$(mktemp -d)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$tmp"; }
+trap cleanup EXIT
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [[ -s "$tmp/display" ]] && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$tmp/display")"
+"$build/tools/portal/portal" --port 0 >"$tmp/portal.out" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do grep -q listening "$tmp/portal.out" && break; sleep 0.05; done
+base=$(sed -n 's/^portal listening on \(http:[^ ]*\).*/\1/p' "$tmp/portal.out")
+port=${base##*:}
+url="$base/game/s/wdAccess/?name=mrvq&uid=&suid="
+
+# Sum of Pss over a process and all its descendants, in MB.
+tree_pss() {
+  local all=("$1") frontier=("$1") next child
+  while ((${#frontier[@]})); do
+    next=()
+    for p in "${frontier[@]}"; do
+      for child in $(cat /proc/"$p"/task/*/children 2>/dev/null); do all+=("$child"); next+=("$child"); done
+    done
+    frontier=("${next[@]}")
+  done
+  local kb=0 v
+  for p in "${all[@]}"; do
+    v=$(awk '/^Pss:/ {print $2}' /proc/"$p"/smaps_rollup 2>/dev/null || echo 0)
+    kb=$((kb + ${v:-0}))
+  done
+  echo $((kb / 1024))
+}
+
+# Runs "$@" until its output matches $1's pattern; prints "ms pss".
+measure() {
+  local pattern=$1
+  shift
+  local out="$tmp/out.$RANDOM"
+  "$@" >"$out" 2>&1 &
+  local pid=$!
+  local line=""
+  for _ in $(seq 300); do
+    line=$(grep -m1 -E "$pattern" "$out" || true)
+    [[ -n "$line" ]] && break
+    sleep 0.02
+  done
+  local ms=${line##* }
+  local pss
+  pss=$(tree_pss "$pid")
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  echo "$ms $pss"
+}
+
+app="$tmp/app"
+mkdir -p "$app"
+cp "$build/mrxolbendifavq" "$app/"
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
+: >"$tmp/bare"
+: >"$tmp/launcher"
+for _ in $(seq "$runs"); do
+  rm -rf "$tmp/home"
+  mkdir -p "$tmp/home"
+  HOME="$tmp/home" measure '^finished' "$build/bench/startup/mrvq_bare_window" "$url" >>"$tmp/bare"
+  rm -rf "$tmp/home"
+  mkdir -p "$tmp/home"
+  printf '[mrvq]\nstart=1\nPortalHost=127.0.0.1:%s\n' "$port" >"$app/static.ini"
+  (cd "$app" && HOME="$tmp/home" MRVQ_TIMING=1 measure 'access page complete' ./mrxolbendifavq ns) \
+    >>"$tmp/launcher"
+done
+echo "bare window:  start-up $(cut -d' ' -f1 "$tmp/bare" | median) ms, PSS $(cut -d' ' -f2 "$tmp/bare" | median) MB"
+echo "launcher:     start-up $(cut -d' ' -f1 "$tmp/launcher" | median) ms, PSS $(cut -d' ' -f2 "$tmp/launcher" | median) MB"
