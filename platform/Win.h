@@ -1,6 +1,6 @@
 // The window-system vocabulary the program is written in: handles, messages, rectangles and the
-// message numbers the windows handle. The numbers are the classic desktop values so the code
-// reads like the design it follows and private messages (WM_USER + n) keep their meaning.
+// message numbers the windows handle. The numbers are the classic desktop values, so the windows'
+// private messages (WM_USER + n) keep their numbers on every platform.
 #pragma once
 
 #include <cstdint>
