@@ -3,7 +3,7 @@
 # loading the same page, in one run: milliseconds from process start to the page's load, and the
 # proportional set size of the process tree (the program and its engine processes) at that moment.
 # Prints the medians of several alternating runs.
-#   bench/startup/startup_bench.sh [build folder] [runs]
+#   bench/engine/startup_bench.sh [build folder] [runs]
 set -euo pipefail
 build=$(readlink -f "${1:-build}")
 runs=${2:-7}
@@ -70,7 +70,8 @@ median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 for _ in $(seq "$runs"); do
   rm -rf "$tmp/home"
   mkdir -p "$tmp/home"
-  HOME="$tmp/home" measure '^finished' "$build/bench/startup/mrvq_bare_window" "$url" >>"$tmp/bare"
+  HOME="$tmp/home" measure '^load-finished-ms' "$build/bench/engine/mrvq_bare_webview" "$url" \
+    --size 604x333 --stay >>"$tmp/bare"
   rm -rf "$tmp/home"
   mkdir -p "$tmp/home"
   printf '[mrvq]\nstart=1\nPortalHost=127.0.0.1:%s\n' "$port" >"$app/static.ini"

@@ -1,0 +1,56 @@
+// The product's path for the same measurement: the game window as the launcher opens it (skin,
+// caption, browser view, navigation to the game address, shown) on the real backend, timed from
+// before the toolkit starts (as bare_webview does), through making the window, to its page's first
+// DocumentComplete. Prints milliseconds in the same form as bare_webview.
+//   game_open URL
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/Platform.h"
+#include "platform/gtk/GtkBackend.h"
+#include "ui/game/CSlignGame.h"
+
+namespace {
+
+// Both programs count from before the toolkit starts, on the monotonic clock.
+std::chrono::steady_clock::time_point gStart;
+
+class TimedGame : public CSlignGame {
+ public:
+  void OnDocumentComplete(const std::string& url) override {
+    CSlignGame::OnDocumentComplete(url);
+    if (done_) return;
+    done_ = true;
+    const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - gStart;
+    std::printf("load-finished-ms %.1f\n", ms.count());
+    std::fflush(stdout);
+    platform::PostQuitMessage(0);
+  }
+
+ private:
+  bool done_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: game_open URL\n");
+    return 2;
+  }
+  gStart = std::chrono::steady_clock::now();
+  const std::string url = argv[1];
+  std::unique_ptr<platform::Backend> backend = platform::gtk::CreateBackend(&argc, &argv);
+  if (!backend) return 1;
+  platform::SetBackend(backend.get());
+  auto game = std::make_unique<TimedGame>();
+  if (game->GetSafeHwnd() == kNoWindow) return 1;
+  // Without a launcher the window has no game address of its own; it gets the one to measure.
+  game->NavigateGame(url);
+  game->ShowWindow(SW_SHOW);
+  platform::RunMessageLoop();
+  game.reset();
+  return 0;
+}
