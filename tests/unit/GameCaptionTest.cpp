@@ -11,8 +11,7 @@ TEST(GameWindowSizeTest, FitsTheScreenAndCentresAboveTheTaskbar) {
     SIZE screen;
     RECT placed;
   } cases[] = {
-      {{1920, 1080}, {310, 111, 1610, 931}},
-      {{1280, 800}, {0, 21, 1280, 741}},
+      {{1920, 1080}, {310, 111, 1610, 931}}, {{1280, 800}, {0, 21, 1280, 741}},
       {{1920, 819}, {310, 21, 1610, 760}},  // 819 - 80 = 739 high
       {{1300, 820}, {0, -18, 1300, 802}},   // -37 / 2 truncates toward zero
       {{1024, 768}, {0, 21, 1024, 709}},
@@ -45,9 +44,9 @@ TEST(GameCaptionLayoutTest, ButtonsHangFromTheRightEdgeAtAnyWidth) {
         EXPECT_EQ(c.minimizeButton, (RECT{w - 88, 7, w - 63, 32}));
         EXPECT_EQ(c.maximizeButton, (RECT{w - 60, 7, w - 35, 32}));
         EXPECT_EQ(c.closeButton, (RECT{w - 32, 7, w - 7, 32}));
-        EXPECT_EQ(c.trialBanner, bound ? RECT{} : RECT{w - 532, 9, w - 396, 31});
+        EXPECT_EQ(c.trialBanner, (bound ? RECT{} : RECT{w - 532, 9, w - 396, 31}));
         const int vipLeft = !vip ? 0 : bound ? w - 471 : w - 612;
-        EXPECT_EQ(c.vipButton, vip ? RECT{vipLeft, 9, vipLeft + 75, 31} : RECT{});
+        EXPECT_EQ(c.vipButton, (vip ? RECT{vipLeft, 9, vipLeft + 75, 31} : RECT{}));
         const int dragRight = vip ? vipLeft - 5 : bound ? w - 396 : w - 537;
         EXPECT_EQ(c.dragArea, (RECT{0, 0, dragRight, 30}));
       }
@@ -165,7 +164,9 @@ TEST(LoadGameRewriteTest, RewritesToTheFirstHttpAddress) {
     EXPECT_EQ(r.kind, c.kind) << c.url;
     EXPECT_EQ(r.target, c.target) << c.url;
     // A target is strictly shorter than its address, so rewrites of rewrites end.
-    if (r.kind == K::kNavigate) EXPECT_LT(r.target.size(), std::string(c.url).size());
+    if (r.kind == K::kNavigate) {
+      EXPECT_LT(r.target.size(), std::string(c.url).size());
+    }
   }
 }
 

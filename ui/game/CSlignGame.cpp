@@ -87,14 +87,16 @@ int CSlignGame::OnCreate() {
 }
 
 void CSlignGame::OnSize(WPARAM kind, int cx, int cy) {
-  int newHeight = cy;
+  int newWidth = cx, newHeight = cy;
   if (kind == SIZE_MAXIMIZED) {
-    // A maximised window covers the work area, not the whole screen.
+    // A maximised window covers the work area, not the whole screen. The desktop may report a
+    // size from before it maximised the window; the work area is what the window now covers.
     const RECT work = platform::WorkArea();
     MoveWindow(work, TRUE);
+    newWidth = work.Width();
     newHeight = work.Height();
   }
-  width = cx;
+  width = newWidth;
   height = newHeight;
   if (browser_.Exists()) {
     RECT client;
@@ -226,6 +228,8 @@ void CSlignGame::OnClose() {
 void CSlignGame::OnDestroy() {
   if (worker_) worker_->Close();
   if (gCurrentGameWindow == this) gCurrentGameWindow = nullptr;
+  // The page goes with the window, whichever way the window goes.
+  ShutdownPage();
   // A game window that goes while the launcher still counts on it (not through the launcher's
   // own close) hands control back, so the launcher never stays hidden with no game to show.
   CMainWnd* launcher = TheLauncher();

@@ -197,9 +197,13 @@ void CMainWnd::LeaveGame() {
     game->SendMessage(WM_CLOSE);
     delete game;
   }
-  if (CWebDlg* dialog = AccessDialog()) dialog->Refresh();
+  CWebDlg* dialog = AccessDialog();
+  if (dialog != nullptr) dialog->Refresh();
   ShowWindow(SW_SHOW);
   SetForegroundWindow();
+  // The access page was shown with the launcher while the launcher was still hidden, so the
+  // desktop may have stacked it below the launcher that came up after it; it goes back on top.
+  if (dialog != nullptr && dialog->IsWindowVisible()) dialog->SetForegroundWindow();
 }
 
 void CMainWnd::HandServiceParam() {
