@@ -272,7 +272,7 @@ void CMainWnd::OnLButtonUp(POINT p) {
 void CMainWnd::ClickButton(int button) {
   switch (button) {
     case kClose:
-      if (ConfirmExit()) SendMessage(WM_CLOSE);
+      AskExit();
       break;
     case kMinimize:
       SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
@@ -283,9 +283,11 @@ void CMainWnd::ClickButton(int button) {
   }
 }
 
-bool CMainWnd::ConfirmExit() {
-  return platform::MessageBox(kNoWindow, "确定要退出吗？", "退出提示",
-                              MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+void CMainWnd::AskExit() {
+  if (platform::MessageBox(kNoWindow, "确定要退出吗？", "退出提示",
+                           MB_OKCANCEL | MB_ICONQUESTION) == IDOK) {
+    SendMessage(WM_CLOSE);
+  }
 }
 
 void CMainWnd::OnClose() {
@@ -316,7 +318,7 @@ void CMainWnd::OnTimer(UINT_PTR id) {
 BOOL CMainWnd::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;
   if (msg->message == WM_SYSKEYDOWN && msg->wParam == VK_F4) {
-    if (ConfirmExit()) SendMessage(WM_CLOSE);
+    AskExit();
     return TRUE;
   }
   return FALSE;

@@ -40,6 +40,10 @@ class CMainWnd : public CWnd, public LauncherState {
   // Hides or shows the current main window: the game window while a game runs, else the
   // launcher.
   void ToggleVisibility();
+  // The exit question "确定要退出吗？"; OK sends WM_CLOSE to the launcher (which then hides or
+  // ends as "CloseType" says). The launcher and its page windows ask it for the close button and
+  // Alt+F4.
+  void AskExit();
   // Registers the boss key `hotKey` (id 1224); false when the desktop refuses it.
   bool RegisterBossKey();
 
@@ -84,7 +88,6 @@ class CMainWnd : public CWnd, public LauncherState {
       {{1044, 174, 1108, 238}, &homeImage_},    {{1040, 397, 1090, 447}, &topUpImage_},
       {{1026, 334, 1076, 384}, &serviceImage_}, {{1040, 272, 1090, 322}, &forumImage_}};
   LayeredPainter layered_;
-  bool ConfirmExit();
 
   int mode_;
   bool accessDialogCreated_ = false;

@@ -125,10 +125,7 @@ LRESULT CWebDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL CWebDlg::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;
   if (msg->message == WM_SYSKEYDOWN && msg->wParam == VK_F4) {
-    if (platform::MessageBox(kNoWindow, "确定要退出吗？", "退出提示",
-                             MB_OKCANCEL | MB_ICONQUESTION) == IDOK) {
-      launcher_->SendMessage(WM_CLOSE);
-    }
+    launcher_->AskExit();
     return TRUE;
   }
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_F5) return TRUE;
