@@ -5,21 +5,8 @@
 # Prints the medians of several alternating runs.
 #   bench/engine/startup_bench.sh [build folder] [runs]
 set -euo pipefail
-build=$(readlink -f "${1:-build}")
 runs=${2:-7}
-tmp=$(mktemp -d)
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$tmp"; }
-trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [[ -s "$tmp/display" ]] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$tmp/display")"
-"$build/tools/portal/portal" --port 0 >"$tmp/portal.out" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do grep -q listening "$tmp/portal.out" && break; sleep 0.05; done
-base=$(sed -n 's/^portal listening on \(http:[^ ]*\).*/\1/p' "$tmp/portal.out")
-port=${base##*:}
+source "$(dirname "$0")/../common.sh" "${1:-build}"
 url="$base/game/s/wdAccess/?name=mrvq&uid=&suid="
 
 # Sum of Pss over a process and all its descendants, in MB.
@@ -64,7 +51,6 @@ measure() {
 app="$tmp/app"
 mkdir -p "$app"
 cp "$build/mrxolbendifavq" "$app/"
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 : >"$tmp/bare"
 : >"$tmp/launcher"
 for _ in $(seq "$runs"); do
