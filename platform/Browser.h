@@ -16,7 +16,7 @@ inline constexpr UINT WM_BROWSEREVENT = 0x8000 + 0x101;  // in the application's
 
 enum class BrowserEventKind {
   kTitleChange,       // text: the new title
-  kNewWindow,         // url: the address a pop-up or a target=_blank link wants; cancel it
+  kNewWindow,         // url, userGesture: a pop-up or a target=_blank link; cancel it
   kBeforeNavigate,    // url, mainFrame; cancel it
   kNavigateComplete,  // url: the main frame committed to it
   kDocumentComplete,  // url: the main frame's document finished loading
@@ -33,6 +33,7 @@ struct BrowserEvent {
   std::string text;
   bool mainFrame = true;
   bool cancel = false;
+  bool userGesture = false;  // the player's click asked for it, not the page's script alone
   // Script calls.
   int op = -1;
   std::string name;

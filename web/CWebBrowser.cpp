@@ -1,6 +1,7 @@
 #include "web/CWebBrowser.h"
 
 #include "platform/Origin.h"
+#include "platform/Platform.h"
 
 bool CWebBrowser::Create(CWnd* parent, const RECT& rect, int controlId, CWebCtrlInterFace* site,
                          std::vector<std::string> trustedOrigins) {
@@ -92,6 +93,10 @@ bool CWebBrowser::OnBrowserEvent(WPARAM wParam, LPARAM lParam, CWebEvents* event
       break;
     case K::kNewWindow:
       events->OnNewWindow3(e->url, &e->cancel);
+      // A request the window leaves alone opens like a new browser window would: in the default
+      // browser, when the player's click asked for it. Pop-ups a script opens on its own are
+      // dropped, as a browser's pop-up blocker drops them.
+      if (!e->cancel && e->userGesture) platform::OpenUrl(e->url);
       break;
     case K::kBeforeNavigate:
       events->OnBeforeNavigate2(e->url, e->mainFrame, &e->cancel);

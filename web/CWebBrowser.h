@@ -14,6 +14,7 @@ class CWebEvents {
  public:
   virtual ~CWebEvents() = default;
   virtual void OnTitleChange(const std::string& /*title*/) {}
+  // Left uncancelled, a request the player's click made opens in the default browser.
   virtual void OnNewWindow3(const std::string& /*url*/, bool* /*cancel*/) {}
   virtual void OnBeforeNavigate2(const std::string& /*url*/, bool /*mainFrame*/, bool* /*cancel*/) {
   }

@@ -265,6 +265,7 @@ class GtkWebView : public NativeBrowser {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       // A pop-up never becomes a window of its own; the window hears of it and decides.
       e.kind = BrowserEventKind::kNewWindow;
+      e.userGesture = webkit_navigation_action_is_user_gesture(action) == TRUE;
       self->Raise(e);
       webkit_policy_decision_ignore(decision);
       return TRUE;

@@ -124,6 +124,18 @@ TEST_F(WebHostTest, EventsReachTheWindowAndStopWithTheView) {
   backend.PageEvent(h, 119, e);
   EXPECT_EQ(window.seen, (std::vector<std::string>{"new:http://pop.example/", "title:标题",
                                                    "done:http://portal.example/"}));
+  // A request the window leaves alone opens in the default browser when the player clicked for
+  // it; a script's own pop-up does not.
+  window.cancelNewWindows = false;
+  e.kind = platform::BrowserEventKind::kNewWindow;
+  e.url = "http://clicked.example/";
+  e.userGesture = true;
+  EXPECT_EQ(backend.PageEvent(h, 119, e), false);
+  e.url = "http://scripted.example/";
+  e.userGesture = false;
+  backend.PageEvent(h, 119, e);
+  EXPECT_EQ(backend.openedUrls, std::vector<std::string>{"http://clicked.example/"});
+
   // Another view's events are not this browser's.
   EXPECT_EQ(backend.PageEvent(h, 120, e), std::nullopt);
 
