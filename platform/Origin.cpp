@@ -5,6 +5,29 @@
 #include "platform/Ascii.h"
 
 namespace platform {
+namespace {
+
+// A host name (letters, digits and the few marks host names and IPv4 addresses use) or a
+// bracketed IPv6 address; anything else (spaces, control bytes, further colons, "\") is no
+// address a window could be trusted to show.
+bool ValidHost(std::string_view host) {
+  if (host.front() == '[') {
+    if (host.size() < 3 || host.back() != ']') return false;
+    for (char c : host.substr(1, host.size() - 2)) {
+      const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+      if (!hex && c != ':' && c != '.') return false;
+    }
+    return true;
+  }
+  for (char c : host) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '.' || c == '-' || c == '_' || c == '~' || c == '%';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::string OriginOf(std::string_view url) {
   const size_t sep = url.find("://");
@@ -31,7 +54,7 @@ std::string OriginOf(std::string_view url) {
     host = rest.substr(0, colon);
     port = rest.substr(colon + 1);
   }
-  if (host.empty()) return "";
+  if (host.empty() || !ValidHost(host)) return "";
   for (char c : port) {
     if (c < '0' || c > '9') return "";
   }

@@ -157,6 +157,9 @@ TEST(OriginTest, NormalisesHttpOrigins) {
       {"javascript:alert(1)", ""},
       {"http://", ""},
       {"http://host:8x/", ""},
+      {"https://a:b:443/", ""},  // a colon inside the host
+      {"http://ex ample.com/", ""},
+      {"http://exa\x01mple.com/", ""},
   };
   for (auto [url, origin] : cases) EXPECT_EQ(platform::OriginOf(url), origin) << url;
   EXPECT_EQ(platform::OriginsOfHost("a.example:8443"),
