@@ -1,13 +1,12 @@
 #include "app/CIniSettings.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 
 #include "platform/Folders.h"
 #include "platform/IniStore.h"
+#include "platform/InstallFiles.h"
 #include "platform/Platform.h"
 
 std::string CIniSettings::ReadString(std::string_view key, std::string_view fallback) const {
@@ -103,17 +102,8 @@ std::string CIniSettings::GetDataFolder() {
   const std::string appData = platform::GetSpecialFolderPath(platform::SpecialFolder::kAppData);
   if (appData.empty()) return "";
   // On a fresh account the data folder itself may not exist yet, so the whole path is made.
-  std::string path;
-  size_t start = 1;
-  while (true) {
-    const size_t slash = appData.find('/', start);
-    path = appData.substr(0, slash);
-    ::mkdir(path.c_str(), 0700);
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
   const std::string folder = appData + "/Ferrinwd/";
-  ::mkdir(folder.c_str(), 0700);
+  platform::CreateFolders(appData + "/Ferrinwd");
   return folder;
 }
 

@@ -1,33 +1,12 @@
 #include "app/CYxGameWeb.h"
 
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdlib>
 
 #include "install/Installer.h"
 #include "platform/Platform.h"
+#include "platform/Posix.h"
 #include "platform/Wnd.h"
 #include "ui/launcher/CMainWnd.h"
-
-namespace {
-
-void ExitAtOnce(int signal) {
-  ::_exit(128 + signal);
-}
-
-}  // namespace
-
-void InstallProcessHandlers() {
-  struct sigaction quit {};
-  quit.sa_handler = ExitAtOnce;
-  sigemptyset(&quit.sa_mask);
-  for (int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) sigaction(s, &quit, nullptr);
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, nullptr);
-}
 
 CYxGameWeb::CYxGameWeb()
     : checkAndInstall(CheckAndInstall), exitProcess([](int code) { std::exit(code); }) {}
@@ -35,7 +14,7 @@ CYxGameWeb::CYxGameWeb()
 CYxGameWeb::~CYxGameWeb() = default;
 
 BOOL CYxGameWeb::InitInstance(std::string_view commandText) {
-  if (installProcessHandlers) InstallProcessHandlers();
+  if (installProcessHandlers) platform::posix::InstallProcessHandlers();
 
   const StartupPlan plan = PlanStartup(commandText);
   m_strCmdLine = plan.token;

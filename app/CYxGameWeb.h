@@ -45,8 +45,3 @@ class CYxGameWeb {
  private:
   std::unique_ptr<CMainWnd> m_pMainWnd;
 };
-
-// The process's crash and library-error behaviour: a fatal signal ends the process at once,
-// without a core dump or a crash report; a write to a closed pipe or socket reports its error to
-// the caller instead of ending the process.
-void InstallProcessHandlers();

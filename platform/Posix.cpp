@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,6 +107,25 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
   } while (got < 0 && errno == EINTR);
   ::close(report[0]);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
+}
+
+namespace {
+
+void ExitAtOnce(int signal) {
+  ::_exit(128 + signal);
+}
+
+}  // namespace
+
+void InstallProcessHandlers() {
+  struct sigaction quit {};
+  quit.sa_handler = ExitAtOnce;
+  sigemptyset(&quit.sa_mask);
+  for (int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) sigaction(s, &quit, nullptr);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 std::string ExecutablePath() {

@@ -21,6 +21,11 @@ std::optional<std::vector<ProcessEntry>> ListProcesses(const std::string& procRo
 bool StartDetached(const std::string& program, const std::vector<std::string>& args,
                    const std::string& workingFolder);
 
+// The process's crash and library-error behaviour: a fatal signal ends the process at once,
+// without a core dump or a crash report; a write to a closed pipe or socket reports its error to
+// the caller instead of ending the process.
+void InstallProcessHandlers();
+
 // The path of the running executable.
 std::string ExecutablePath();
 
