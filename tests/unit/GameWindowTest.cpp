@@ -48,7 +48,7 @@ class GameWindowTest : public AppTest {
     AppTest::TearDown();
   }
 
-  CSlignGame* Game() { return static_cast<CSlignGame*>(launcher->gameWindow); }
+  CSlignGame* Game() { return launcher->gameWindow; }
   HWND GameHwnd() { return Game()->GetSafeHwnd(); }
   const platform::headless::WindowRecord& Rec() { return *backend.Window(GameHwnd()); }
   const platform::headless::BrowserRecord& Page() {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/unit/AppTestSupport.h"
+#include "ui/game/CSlignGame.h"
 #include "ui/launcher/CMainWnd.h"
 
 namespace {

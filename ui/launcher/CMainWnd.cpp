@@ -106,7 +106,7 @@ void CMainWnd::AddTrayIcon() {
 
 void CMainWnd::OnTrayNotify(LPARAM mouseMessage) {
   if (mouseMessage == WM_LBUTTONDBLCLK) {
-    CWnd* current = gameWindow != nullptr ? gameWindow : this;
+    CWnd* current = CurrentMainWindow();
     current->ShowWindow(current->IsIconic() ? SW_RESTORE : SW_SHOW);
     current->SetForegroundWindow();
   } else if (mouseMessage == WM_RBUTTONDOWN) {
@@ -116,8 +116,13 @@ void CMainWnd::OnTrayNotify(LPARAM mouseMessage) {
   }
 }
 
+CWnd* CMainWnd::CurrentMainWindow() {
+  if (gameWindow != nullptr) return gameWindow;
+  return this;
+}
+
 void CMainWnd::ToggleVisibility() {
-  CWnd* current = gameWindow != nullptr ? gameWindow : this;
+  CWnd* current = CurrentMainWindow();
   if (current->IsWindowVisible()) {
     current->ShowWindow(SW_HIDE);
   } else {
@@ -192,7 +197,7 @@ void CMainWnd::OpenGameWindow() {
 void CMainWnd::LeaveGame() {
   if (gameWindow != nullptr) {
     // Let go first: a game window that goes while the launcher still holds it asks to be left.
-    CWnd* game = gameWindow;
+    CSlignGame* game = gameWindow;
     gameWindow = nullptr;
     game->SendMessage(WM_CLOSE);
     delete game;
@@ -208,7 +213,7 @@ void CMainWnd::LeaveGame() {
 
 void CMainWnd::HandServiceParam() {
   if (imParam.empty() || gameWindow == nullptr) return;
-  static_cast<CSlignGame*>(gameWindow)->SetServiceParam(imParam);
+  gameWindow->SetServiceParam(imParam);
 }
 
 void CMainWnd::PaintLayered() {

@@ -40,6 +40,8 @@ class CMainWnd : public CWnd, public LauncherState {
   // Hides or shows the current main window: the game window while a game runs, else the
   // launcher.
   void ToggleVisibility();
+  // The window the tray and the boss key act on: the game window while a game runs.
+  CWnd* CurrentMainWindow();
   // The exit question "确定要退出吗？"; OK sends WM_CLOSE to the launcher (which then hides or
   // ends as "CloseType" says). The launcher and its page windows ask it for the close button and
   // Alt+F4.

@@ -8,9 +8,10 @@
 #include "platform/Win.h"
 
 class CWnd;
+class CSlignGame;
 
 struct LauncherState : LauncherSettings {
-  CWnd* gameWindow = nullptr;
+  CSlignGame* gameWindow = nullptr;
   CWnd* accessDialog = nullptr;
   int accountBound = 1;
   std::string payParam;
