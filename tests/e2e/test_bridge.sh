@@ -49,6 +49,20 @@ for want in '"api":"1"' '"apiWithParam":"1"' '"client":"1001"' '"showIMResult":"
   '"same":"object"' '"foreign":"none"'; do
   [[ "$title" == *"$want"* ]] || e2e_fail "page result lacks $want: $title"
 done
+# The extension is code every web process loads: a folder for it that is a link to somewhere
+# else is refused, nothing is written there, and pages get no script object.
+runtime="$E2E_TMP/runtime"
+mkdir -m 700 -p "$runtime" "$E2E_TMP/elsewhere"
+ln -s "$E2E_TMP/elsewhere" "$runtime/mrxolbendifavq"
+XDG_RUNTIME_DIR="$runtime" "$host" "$E2E_PORTAL/test/bridge.html" >"$E2E_TMP/refused.out" 2>&1 &
+pid=$!
+E2E_PIDS+=("$pid")
+for _ in $(seq 100); do grep -q DocumentComplete "$E2E_TMP/refused.out" && break; sleep 0.1; done
+sleep 1
+kill "$pid" 2>/dev/null || true
+e2e_expect_eq "calls without a private extension folder" "$(grep -c '^{"op"' "$E2E_TMP/refused.out" || true)" "0"
+e2e_expect_eq "files written through the link" "$(ls -A "$E2E_TMP/elsewhere" | wc -l)" "0"
+
 # A page that calls alert, confirm and prompt, then a right click on it: neither a dialog nor a
 # context menu may ever be mapped.
 dialogs="$E2E_TMP/alert.out"
