@@ -289,18 +289,25 @@ class GtkWebView : public NativeBrowser {
     BrowserEvent e;
     e.url = uri != nullptr ? uri : "";
     if (event == WEBKIT_LOAD_STARTED) {
+      self->loadFailed_ = false;
       // A new document may live in a new web process, which must learn the page's setup too.
       self->SendPageSetup(false);
     } else if (event == WEBKIT_LOAD_COMMITTED) {
       e.kind = BrowserEventKind::kNavigateComplete;
       self->Raise(e);
-    } else if (event == WEBKIT_LOAD_FINISHED) {
+    } else if (event == WEBKIT_LOAD_FINISHED && !self->loadFailed_) {
+      // A load that failed ends too, but with no document: nothing completed.
       e.kind = BrowserEventKind::kDocumentComplete;
       self->Raise(e);
     }
   }
 
-  static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer) {
+  static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error,
+                               gpointer data) {
+    // A load the page itself replaced (a new navigation, a stop) is not a failed document.
+    if (!g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
+      static_cast<GtkWebView*>(data)->loadFailed_ = true;
+    }
     return TRUE;  // silent: no error page
   }
 
@@ -374,6 +381,7 @@ class GtkWebView : public NativeBrowser {
   bool firstNavigation_ = true;
   std::string pendingUrl_;
   int64_t lastCrashMs_ = -1;
+  bool loadFailed_ = false;
 };
 
 }  // namespace

@@ -78,7 +78,11 @@ TEST_F(AccessDialogTest, LoadsTheAccessPageOverTheBrowserAreaAndRevealsOnce) {
   EXPECT_TRUE(page->params.scriptObject);
   EXPECT_EQ(backend.Window(DialogHwnd())->rect, (RECT{363 + 383, 177 + 196, 363 + 987, 177 + 529}));
   EXPECT_EQ(page->params.rect, (RECT{0, 0, 604, 333}));  // filling the dialog
-  EXPECT_FALSE(DialogShown());                           // hidden until the page has completed once
+  // Hidden until the page has completed once; the engine's empty stand-in for an address it
+  // refused does not count.
+  EXPECT_FALSE(DialogShown());
+  Complete("about:blank");
+  EXPECT_FALSE(DialogShown());
 
   Complete();
   EXPECT_TRUE(DialogShown());

@@ -185,8 +185,10 @@ void CWebDlg::OnNewWindow3(const std::string& url, bool* cancel) {
   platform::OpenUrl(url);  // http and https only
 }
 
-void CWebDlg::OnDocumentComplete(const std::string&) {
-  if (launcher_->accessPending == 0) return;
+void CWebDlg::OnDocumentComplete(const std::string& url) {
+  // Only a page of the portal counts: the engine puts an empty document in place of an address
+  // it refuses, and showing that would show the player an empty frame.
+  if (launcher_->accessPending == 0 || !platform::IsWebAddress(url)) return;
   if (platform::CurrentBackend().GetEnv("MRVQ_TIMING")) {
     // For the start-up benchmark: when the player first sees the access page.
     std::fprintf(stderr, "mrvq: access page complete %.1f\n",
