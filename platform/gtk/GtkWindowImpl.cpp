@@ -1,0 +1,366 @@
+#include "platform/gtk/GtkWindowImpl.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/Dispatch.h"
+#include "platform/gtk/GtkKeys.h"
+#include "platform/gtk/GtkWebView.h"
+
+namespace platform::gtk {
+
+GtkWindowImpl::GtkWindowImpl(GtkWindows* registry, HWND hwnd, const WindowParams& params)
+    : registry_(registry), hwnd_(hwnd) {
+  registry_->Add(hwnd_, this);
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  g_object_ref_sink(window_);
+  // Every window of the program draws its own frame.
+  gtk_window_set_decorated(window_, FALSE);
+  gtk_window_set_title(window_, params.title.c_str());
+  if ((params.exStyle & WS_EX_TOOLWINDOW) != 0) {
+    gtk_window_set_type_hint(window_, GDK_WINDOW_TYPE_HINT_UTILITY);
+    gtk_window_set_skip_taskbar_hint(window_, TRUE);
+  }
+  if (GtkWindowImpl* owner = registry_->Find(params.owner)) {
+    gtk_window_set_transient_for(window_, owner->window());
+  }
+  gtk_window_set_default_size(window_, std::max(1, params.rect.Width()),
+                              std::max(1, params.rect.Height()));
+  gtk_window_move(window_, params.rect.left, params.rect.top);
+
+  // Any window may become a per-pixel-alpha one at its first layered paint, and the visual can
+  // only be chosen before the window is realised, so every window gets the RGBA visual; those
+  // that paint normally start from an opaque background.
+  GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
+  if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) {
+    gtk_widget_set_visual(GTK_WIDGET(window_), rgba);
+  }
+  gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
+
+  GtkWidget* overlay = gtk_overlay_new();
+  overlay_ = GTK_OVERLAY(overlay);
+  // Browser views sit on top of the window's own drawing, each in its rectangle.
+  g_signal_connect(overlay, "get-child-position", G_CALLBACK(PlaceBrowserView), nullptr);
+  area_ = gtk_drawing_area_new();
+  gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                   GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
+  gtk_container_add(GTK_CONTAINER(overlay), area_);
+  gtk_container_add(GTK_CONTAINER(window_), overlay);
+  gtk_widget_set_can_focus(GTK_WIDGET(window_), TRUE);
+
+  g_signal_connect(window_, "draw", G_CALLBACK(OnDraw), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(OnConfigure), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(OnState), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKey), this);
+  g_signal_connect(window_, "key-release-event", G_CALLBACK(OnKey), this);
+  g_signal_connect(area_, "button-press-event", G_CALLBACK(OnButton), this);
+  g_signal_connect(area_, "button-release-event", G_CALLBACK(OnButton), this);
+  g_signal_connect(area_, "motion-notify-event", G_CALLBACK(OnMotion), this);
+  g_signal_connect(area_, "leave-notify-event", G_CALLBACK(OnLeave), this);
+  gtk_widget_show_all(overlay);
+}
+
+GtkWindowImpl::~GtkWindowImpl() {
+  registry_->Forget(hwnd_);
+  g_signal_handlers_disconnect_by_data(window_, this);
+  g_signal_handlers_disconnect_by_data(area_, this);
+  gtk_widget_destroy(GTK_WIDGET(window_));
+  g_object_unref(window_);
+  if (layered_ != nullptr) cairo_surface_destroy(layered_);
+}
+
+void GtkWindowImpl::Show(int cmd) {
+  GtkWidget* w = GTK_WIDGET(window_);
+  switch (cmd) {
+    case SW_HIDE:
+      gtk_widget_hide(w);
+      break;
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+      gtk_widget_show(w);
+      gtk_window_iconify(window_);
+      break;
+    case SW_MAXIMIZE:
+      gtk_window_maximize(window_);
+      gtk_widget_show(w);
+      break;
+    case SW_RESTORE:
+      gtk_window_deiconify(window_);
+      gtk_window_unmaximize(window_);
+      gtk_widget_show(w);
+      break;
+    default:
+      gtk_widget_show(w);
+      break;
+  }
+}
+
+void GtkWindowImpl::PushLayered(cairo_surface_t* image) {
+  const int width = cairo_image_surface_get_width(image);
+  const int height = cairo_image_surface_get_height(image);
+  if (layered_ == nullptr || cairo_image_surface_get_width(layered_) != width ||
+      cairo_image_surface_get_height(layered_) != height) {
+    if (layered_ != nullptr) cairo_surface_destroy(layered_);
+    layered_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  }
+  cairo_t* cr = cairo_create(layered_);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, image, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  // Fully transparent pixels let the pointer through, as they do for a layered window; the
+  // silhouette is taken once per image size.
+  if (width != shapeWidth_ || height != shapeHeight_) {
+    cairo_region_t* region = gdk_cairo_region_create_from_surface(layered_);
+    gtk_widget_input_shape_combine_region(GTK_WIDGET(window_), region);
+    cairo_region_destroy(region);
+    shapeWidth_ = width;
+    shapeHeight_ = height;
+  }
+  gtk_widget_queue_draw(GTK_WIDGET(window_));
+}
+
+void GtkWindowImpl::SetIcon(std::span<const unsigned char> png) {
+  GInputStream* in =
+      g_memory_input_stream_new_from_data(png.data(), static_cast<gssize>(png.size()), nullptr);
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_stream(in, nullptr, nullptr);
+  g_object_unref(in);
+  if (pixbuf == nullptr) return;
+  gtk_window_set_icon(window_, pixbuf);
+  g_object_unref(pixbuf);
+}
+
+void GtkWindowImpl::SetCursor(Cursor cursor) {
+  const char* name = "default";
+  switch (cursor) {
+    case Cursor::kArrow:
+      name = "default";
+      break;
+    case Cursor::kHand:
+      name = "pointer";
+      break;
+    case Cursor::kSizeWE:
+      name = "ew-resize";
+      break;
+    case Cursor::kSizeNS:
+      name = "ns-resize";
+      break;
+    case Cursor::kSizeNWSE:
+      name = "nwse-resize";
+      break;
+    case Cursor::kSizeNESW:
+      name = "nesw-resize";
+      break;
+  }
+  GdkWindow* gw = gtk_widget_get_window(area_);
+  if (gw == nullptr) return;
+  GdkCursor* c = gdk_cursor_new_from_name(gdk_window_get_display(gw), name);
+  gdk_window_set_cursor(gw, c);
+  if (c != nullptr) g_object_unref(c);
+}
+
+bool GtkWindowImpl::PointerStart(int* button, int* rootX, int* rootY, guint32* time) {
+  GdkEvent* e = gtk_get_current_event();
+  if (e != nullptr && (e->type == GDK_BUTTON_PRESS || e->type == GDK_2BUTTON_PRESS)) {
+    *button = static_cast<int>(e->button.button);
+    *rootX = static_cast<int>(e->button.x_root);
+    *rootY = static_cast<int>(e->button.y_root);
+    *time = e->button.time;
+    gdk_event_free(e);
+    return true;
+  }
+  if (e != nullptr) gdk_event_free(e);
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  if (pointer == nullptr) return false;
+  gdk_device_get_position(pointer, nullptr, rootX, rootY);
+  *button = 1;
+  *time = GDK_CURRENT_TIME;
+  return true;
+}
+
+void GtkWindowImpl::BeginMoveDrag() {
+  int button, x, y;
+  guint32 time;
+  if (PointerStart(&button, &x, &y, &time)) gtk_window_begin_move_drag(window_, button, x, y, time);
+}
+
+void GtkWindowImpl::BeginResizeDrag(int hit) {
+  GdkWindowEdge edge;
+  switch (hit) {
+    case HTLEFT:
+      edge = GDK_WINDOW_EDGE_WEST;
+      break;
+    case HTRIGHT:
+      edge = GDK_WINDOW_EDGE_EAST;
+      break;
+    case HTTOP:
+      edge = GDK_WINDOW_EDGE_NORTH;
+      break;
+    case HTBOTTOM:
+      edge = GDK_WINDOW_EDGE_SOUTH;
+      break;
+    case HTTOPLEFT:
+      edge = GDK_WINDOW_EDGE_NORTH_WEST;
+      break;
+    case HTTOPRIGHT:
+      edge = GDK_WINDOW_EDGE_NORTH_EAST;
+      break;
+    case HTBOTTOMLEFT:
+      edge = GDK_WINDOW_EDGE_SOUTH_WEST;
+      break;
+    case HTBOTTOMRIGHT:
+      edge = GDK_WINDOW_EDGE_SOUTH_EAST;
+      break;
+    default:
+      return;
+  }
+  int button, x, y;
+  guint32 time;
+  if (PointerStart(&button, &x, &y, &time)) {
+    gtk_window_begin_resize_drag(window_, edge, button, x, y, time);
+  }
+}
+
+gboolean GtkWindowImpl::OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+  auto* self = static_cast<GtkWindowImpl*>(data);
+  if (self->layered_ != nullptr) {
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, self->layered_, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    return FALSE;  // children (browser views) draw on top
+  }
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  cairo_save(cr);
+  dispatch::Paint(self->hwnd_, cr);
+  cairo_restore(cr);
+  return FALSE;
+}
+
+gboolean GtkWindowImpl::OnConfigure(GtkWidget*, GdkEventConfigure* e, gpointer data) {
+  auto* self = static_cast<GtkWindowImpl*>(data);
+  int x = e->x, y = e->y;
+  gtk_window_get_position(self->window_, &x, &y);
+  dispatch::Geometry(self->hwnd_, {x, y, x + e->width, y + e->height});
+  return FALSE;
+}
+
+gboolean GtkWindowImpl::OnState(GtkWidget*, GdkEventWindowState* e, gpointer data) {
+  auto* self = static_cast<GtkWindowImpl*>(data);
+  dispatch::State(self->hwnd_, (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0,
+                  (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0);
+  return FALSE;
+}
+
+gboolean GtkWindowImpl::OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+  dispatch::CloseRequest(static_cast<GtkWindowImpl*>(data)->hwnd_);
+  return TRUE;  // the window decides; it destroys itself when it agrees
+}
+
+gboolean GtkWindowImpl::OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
+  auto* self = static_cast<GtkWindowImpl*>(data);
+  const UINT vk = VirtualKeyFromGdk(e->keyval);
+  if (vk == 0) return FALSE;
+  const bool alt = (e->state & GDK_MOD1_MASK) != 0;
+  const bool press = e->type == GDK_KEY_PRESS;
+  // Alt combinations and F10 are system keys.
+  const bool sys = alt || vk == VK_F10;
+  const UINT message = press ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+  LPARAM lp = 1 | (static_cast<LPARAM>(e->hardware_keycode & 0xFF) << 16);
+  if (alt) lp |= LPARAM{1} << 29;
+  return dispatch::Input({self->hwnd_, message, vk, lp}) ? TRUE : FALSE;
+}
+
+gboolean GtkWindowImpl::OnButton(GtkWidget*, GdkEventButton* e, gpointer data) {
+  auto* self = static_cast<GtkWindowImpl*>(data);
+  const POINT p{static_cast<int>(e->x), static_cast<int>(e->y)};
+  WPARAM keys = 0;
+  if ((e->state & GDK_SHIFT_MASK) != 0) keys |= MK_SHIFT;
+  if ((e->state & GDK_CONTROL_MASK) != 0) keys |= MK_CONTROL;
+  if (e->type == GDK_3BUTTON_PRESS) return TRUE;
+  const bool press = e->type == GDK_BUTTON_PRESS || e->type == GDK_2BUTTON_PRESS;
+  if (e->button == 1) {
+    if (press) {
+      dispatch::LeftButtonDown(self->hwnd_, p, keys, e->type == GDK_2BUTTON_PRESS);
+    } else {
+      dispatch::Input({self->hwnd_, WM_LBUTTONUP, keys, MAKELPARAM(p.x, p.y)});
+    }
+  } else if (e->button == 3 && e->type != GDK_2BUTTON_PRESS) {
+    dispatch::Input(
+        {self->hwnd_, press ? WM_RBUTTONDOWN : WM_RBUTTONUP, keys, MAKELPARAM(p.x, p.y)});
+  }
+  return TRUE;
+}
+
+gboolean GtkWindowImpl::OnMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
+  auto* self = static_cast<GtkWindowImpl*>(data);
+  WPARAM keys = 0;
+  if ((e->state & GDK_BUTTON1_MASK) != 0) keys |= MK_LBUTTON;
+  dispatch::Input({self->hwnd_, WM_MOUSEMOVE, keys,
+                   MAKELPARAM(static_cast<int>(e->x), static_cast<int>(e->y))});
+  return TRUE;
+}
+
+gboolean GtkWindowImpl::OnLeave(GtkWidget*, GdkEventCrossing* e, gpointer data) {
+  if (e->mode != GDK_CROSSING_NORMAL) return FALSE;
+  dispatch::Input({static_cast<GtkWindowImpl*>(data)->hwnd_, WM_MOUSELEAVE, 0, 0});
+  return FALSE;
+}
+
+int RunMessageBox(GtkWindow* owner, const MessageBoxRequest& request) {
+  GtkMessageType type = GTK_MESSAGE_OTHER;
+  switch (request.type & MB_ICONMASK) {
+    case MB_ICONERROR:
+      type = GTK_MESSAGE_ERROR;
+      break;
+    case MB_ICONQUESTION:
+      type = GTK_MESSAGE_QUESTION;
+      break;
+    case MB_ICONWARNING:
+      type = GTK_MESSAGE_WARNING;
+      break;
+    case MB_ICONINFORMATION:
+      type = GTK_MESSAGE_INFO;
+      break;
+    default:
+      break;
+  }
+  GtkWidget* dialog = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
+                                             request.text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), request.caption.c_str());
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  // Buttons in the desktop's order; the first is the default, so Return answers it, and
+  // Escape (the dialog's close) answers Cancel, or the only button when there is no Cancel.
+  int escapeAnswer = IDOK;
+  switch (request.type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+      gtk_dialog_add_button(GTK_DIALOG(dialog), "确定", IDOK);
+      gtk_dialog_add_button(GTK_DIALOG(dialog), "取消", IDCANCEL);
+      gtk_dialog_set_default_response(GTK_DIALOG(dialog), IDOK);
+      escapeAnswer = IDCANCEL;
+      break;
+    case MB_YESNO:
+      gtk_dialog_add_button(GTK_DIALOG(dialog), "是", IDYES);
+      gtk_dialog_add_button(GTK_DIALOG(dialog), "否", IDNO);
+      gtk_dialog_set_default_response(GTK_DIALOG(dialog), IDYES);
+      escapeAnswer = IDNO;
+      break;
+    default:
+      gtk_dialog_add_button(GTK_DIALOG(dialog), "确定", IDOK);
+      gtk_dialog_set_default_response(GTK_DIALOG(dialog), IDOK);
+      break;
+  }
+  const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  return response > 0 ? response : escapeAnswer;
+}
+
+}  // namespace platform::gtk

@@ -1,0 +1,88 @@
+// A native window of the GTK backend: a GtkWindow holding the window's own drawing area and an
+// overlay for its browser views. Its events become messages of the platform's dispatch.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <unordered_map>
+
+#include "platform/Backend.h"
+
+namespace platform::gtk {
+
+class GtkWindowImpl;
+
+// The native windows by handle: owners are looked up here, and a window leaves when it goes.
+class GtkWindows {
+ public:
+  void Add(HWND hwnd, GtkWindowImpl* window) { windows_[hwnd] = window; }
+  void Forget(HWND hwnd) { windows_.erase(hwnd); }
+  GtkWindowImpl* Find(HWND hwnd) const {
+    auto it = windows_.find(hwnd);
+    return it == windows_.end() ? nullptr : it->second;
+  }
+
+ private:
+  std::unordered_map<HWND, GtkWindowImpl*> windows_;
+};
+
+class GtkWindowImpl : public NativeWindow {
+ public:
+  GtkWindowImpl(GtkWindows* registry, HWND hwnd, const WindowParams& params);
+  ~GtkWindowImpl() override;
+
+  void SetTitle(std::string_view title) override {
+    gtk_window_set_title(window_, std::string(title).c_str());
+  }
+  void SetGeometry(const RECT& r) override {
+    gtk_window_move(window_, r.left, r.top);
+    gtk_window_resize(window_, std::max(1, r.Width()), std::max(1, r.Height()));
+  }
+  void Show(int cmd) override;
+  void Invalidate() override { gtk_widget_queue_draw(GTK_WIDGET(window_)); }
+  void UpdateNow() override { gtk_widget_queue_draw(GTK_WIDGET(window_)); }
+  void PushLayered(cairo_surface_t* image) override;
+  void SetIcon(std::span<const unsigned char> png) override;
+  void SetCursor(Cursor cursor) override;
+  void BeginMoveDrag() override;
+  void BeginResizeDrag(int hitCode) override;
+  void SetCapture(bool) override {}
+  void Activate() override { gtk_window_present(window_); }
+  void SetTooltip(std::string_view text) override {
+    gtk_widget_set_tooltip_text(area_, text.empty() ? nullptr : std::string(text).c_str());
+  }
+  void SetMinSize(SIZE size) override {
+    GdkGeometry hints{};
+    hints.min_width = size.cx;
+    hints.min_height = size.cy;
+    gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+
+  GtkWindow* window() const { return window_; }
+  GtkOverlay* overlay() const { return overlay_; }
+
+ private:
+  static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self);
+  static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* e, gpointer self);
+  static gboolean OnState(GtkWidget*, GdkEventWindowState* e, gpointer self);
+  static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer self);
+  static gboolean OnButton(GtkWidget*, GdkEventButton* e, gpointer self);
+  static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer self);
+  static gboolean OnLeave(GtkWidget*, GdkEventCrossing* e, gpointer self);
+  bool PointerStart(int* button, int* rootX, int* rootY, guint32* time);
+
+  GtkWindows* registry_;
+  HWND hwnd_;
+  GtkWindow* window_;
+  GtkOverlay* overlay_;
+  GtkWidget* area_;
+  cairo_surface_t* layered_ = nullptr;
+  int shapeWidth_ = 0;
+  int shapeHeight_ = 0;
+};
+
+// A modal message box over `owner` (or none); answers IDOK, IDCANCEL, IDYES or IDNO.
+int RunMessageBox(GtkWindow* owner, const MessageBoxRequest& request);
+
+}  // namespace platform::gtk
