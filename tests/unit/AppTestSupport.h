@@ -10,7 +10,28 @@
 #include <sstream>
 #include <string>
 
+#include "platform/Resources.h"
 #include "tests/unit/HeadlessFixture.h"
+
+// Puts a resource of the program in place for one test and puts back what was there before.
+class ResourceSwap {
+ public:
+  ResourceSwap(const char* type, int id)
+      : type_(type), id_(id), saved_(platform::FindResource(type, id)) {}
+  ~ResourceSwap() { Set(saved_); }
+  void Set(platform::ResourceBytes bytes) {
+    if (bytes.empty()) {
+      platform::UnregisterResource(type_, id_);
+    } else {
+      platform::RegisterResource(type_, id_, bytes);
+    }
+  }
+
+ private:
+  const char* type_;
+  int id_;
+  platform::ResourceBytes saved_;
+};
 
 class AppTest : public headless_test::HeadlessTest {
  protected:

@@ -27,26 +27,6 @@ namespace fs = std::filesystem;
 constexpr unsigned char kUninstallerBytes[] = "#!/bin/sh\nexit 0\n";
 constexpr unsigned char kIconBytes[] = "\x89PNG icon";
 
-// Puts a resource of the program in place for one test and puts back what was there before.
-class ResourceSwap {
- public:
-  ResourceSwap(const char* type, int id)
-      : type_(type), id_(id), saved_(platform::FindResource(type, id)) {}
-  ~ResourceSwap() { Set(saved_); }
-  void Set(platform::ResourceBytes bytes) {
-    if (bytes.empty()) {
-      platform::UnregisterResource(type_, id_);
-    } else {
-      platform::RegisterResource(type_, id_, bytes);
-    }
-  }
-
- private:
-  const char* type_;
-  int id_;
-  platform::ResourceBytes saved_;
-};
-
 class InstallTest : public AppTest {
  protected:
   void SetUp() override {
