@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "platform/Ascii.h"
 #include "platform/Folders.h"
 #include "platform/IniStore.h"
 #include "platform/InstallFiles.h"
@@ -36,29 +37,12 @@ std::pair<std::string, std::string> CIniSettings::SplitInstallerName(std::string
   return {std::string(stem.substr(0, underscore)), std::string(stem.substr(underscore + 1))};
 }
 
-namespace {
-
-// The decimal value of the stored boss key, read like the classic string-to-integer conversion:
-// leading digits after an optional sign, 0 when there are none.
-int DecimalValue(const std::string& text) {
-  const char* p = text.c_str();
-  while (*p == ' ' || *p == '\t') ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  uint32_t value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) value = value * 10u + static_cast<uint32_t>(*p - '0');
-  if (negative) value = 0u - value;
-  return static_cast<int>(value);
-}
-
-}  // namespace
-
 void CIniSettings::LoadLauncherSettings(LauncherSettings& s) const {
   const std::string hotKeyText = ReadString("hotkey", "121");
   s.hotKeyName = ReadString("hotName", "F10");
   s.closeType = iniPath_.empty() ? -1 : ReadInt("CloseType", 0);
   s.autoStart = iniPath_.empty() ? -1 : ReadInt("AutoStart", 0);
-  s.hotKey = hotKeyText.empty() ? -1 : DecimalValue(hotKeyText);
+  s.hotKey = hotKeyText.empty() ? -1 : platform::LeadingInt32(hotKeyText);
 
   if (!iniPath_.empty() && ReadInt("start", -1) == 1) {
     s.accessSuid = ReadString("filename", "");

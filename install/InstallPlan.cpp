@@ -4,14 +4,11 @@
 
 #include "app/CIniSettings.h"
 #include "app/HostSettings.h"
+#include "platform/Ascii.h"
 #include "platform/FileNames.h"
 
 namespace install {
 namespace {
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
 
 bool IsValidUtf8(std::string_view s) {
   size_t i = 0;
@@ -154,7 +151,8 @@ std::string StorableFileName(std::string_view name) {
 }
 
 std::string ProfileValue(std::string_view value) {
-  const bool padded = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
+  const bool padded =
+      !value.empty() && (platform::IsBlank(value.front()) || platform::IsBlank(value.back()));
   const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
                       value.back() == value.front();
   if (!padded && !quoted) return std::string(value);

@@ -1,8 +1,10 @@
-// Letter case in the ASCII range, the way names (settings keys, script names, executable names,
-// URL schemes and hosts) compare throughout the program. Bytes outside A-Z are left alone, so
+// The ASCII text rules names and values follow throughout the program: letter case (settings keys,
+// script names, executable names, URL schemes and hosts compare without it), blanks around
+// values, and the classic leading-digits integer reading. Bytes outside ASCII are left alone, so
 // UTF-8 text passes through unchanged.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,38 @@ inline bool AsciiEqualsIgnoreCase(std::string_view a, std::string_view b) {
     if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }
   return true;
+}
+
+// Space and tab: what surrounds names and values in settings files.
+inline bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+inline std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Leading white space, an optional sign and the leading decimal digits (none gives 0), wrapping
+// like a 32-bit register on overflow: the classic string-to-integer reading.
+inline int LeadingInt32(std::string_view s) {
+  while (!s.empty() && (IsBlank(s.front()) || s.front() == '\v' || s.front() == '\f')) {
+    s.remove_prefix(1);
+  }
+  bool negative = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  // Unsigned arithmetic wraps the way the classic functions did, without signed overflow.
+  uint32_t result = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') break;
+    result = result * 10u + static_cast<uint32_t>(c - '0');
+  }
+  if (negative) result = 0u - result;
+  return static_cast<int32_t>(result);
 }
 
 }  // namespace platform

@@ -1,7 +1,5 @@
 #include "platform/IniStore.h"
 
-#include "platform/Ascii.h"
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/Ascii.h"
 
 namespace platform {
 namespace {
@@ -31,16 +31,6 @@ constexpr size_t kIntValueMaxChars = 29;
 std::mutex& WriteMutex() {
   static std::mutex mutex;
   return mutex;
-}
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
 }
 
 // Only ASCII letters fold: folding other scripts depends on a locale, and two machines must
@@ -98,7 +88,7 @@ Match Find(std::string_view text, std::string_view section, std::string_view key
       // may start with "[".
       std::string_view name = content.substr(lead + 1);
       name = name.substr(0, name.find(']'));
-      if (EqualsIgnoreAsciiCase(Trim(name), section)) {
+      if (EqualsIgnoreAsciiCase(TrimBlanks(name), section)) {
         inside = match.section_found = true;
         match.insert_at = line.next;
         match.insert_line_unterminated = line.next == line.end;
@@ -108,7 +98,7 @@ Match Find(std::string_view text, std::string_view section, std::string_view key
     if (!inside || content[lead] == ';') continue;
     const size_t equals = content.find('=', lead);
     if (equals == std::string_view::npos) continue;
-    const std::string_view name = Trim(content.substr(lead, equals - lead));
+    const std::string_view name = TrimBlanks(content.substr(lead, equals - lead));
     if (name.empty()) continue;
     match.insert_at = line.next;
     match.insert_line_unterminated = line.next == line.end;
@@ -252,7 +242,7 @@ std::string WithValue(std::string_view text, std::string_view section, std::stri
     const size_t last_break = rest.find_last_of("\r\n");
     const std::string_view last =
         last_break == std::string_view::npos ? rest : rest.substr(last_break + 1);
-    if (!Trim(last).empty()) out.append(eol);
+    if (!TrimBlanks(last).empty()) out.append(eol);
   }
   out.append("[").append(section).append("]").append(eol).append(entry);
   return out;
@@ -308,7 +298,7 @@ std::string ReadProfileString(const std::string& path, std::string_view section,
                               std::string_view key, std::string_view fallback) {
   std::string text;
   if (ReadWholeFile(path, &text, nullptr) != FileState::kRead) return std::string(fallback);
-  const Match match = Find(text, Trim(section), Trim(key));
+  const Match match = Find(text, TrimBlanks(section), TrimBlanks(key));
   if (!match.key_found) return std::string(fallback);
   const std::string_view value = Unquote(
       std::string_view(text).substr(match.value_begin, match.value_end - match.value_begin));
@@ -319,29 +309,13 @@ int ReadProfileInt(const std::string& path, std::string_view section, std::strin
                    int fallback) {
   const std::string value = ReadProfileString(path, section, key, "");
   if (value.empty()) return fallback;
-  std::string_view s = std::string_view(value).substr(0, PrefixBytes(value, kIntValueMaxChars));
-  while (!s.empty() && (IsBlank(s.front()) || s.front() == '\v' || s.front() == '\f')) {
-    s.remove_prefix(1);
-  }
-  bool negative = false;
-  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  // Unsigned arithmetic wraps the way the classic functions did, without signed overflow.
-  uint32_t result = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') break;
-    result = result * 10u + static_cast<uint32_t>(c - '0');
-  }
-  if (negative) result = 0u - result;
-  return static_cast<int32_t>(result);
+  return LeadingInt32(std::string_view(value).substr(0, PrefixBytes(value, kIntValueMaxChars)));
 }
 
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value) {
-  section = Trim(section);
-  key = Trim(key);
+  section = TrimBlanks(section);
+  key = TrimBlanks(key);
   // Anything that would not come back from a read as the same one line is refused rather than
   // stored mangled.
   if (HasForbiddenByte(section) || HasForbiddenByte(key) || HasForbiddenByte(value)) return false;

@@ -1,11 +1,10 @@
 #include "platform/UserStore.h"
 
-#include "platform/Ascii.h"
-
 #include <unistd.h>
 
 #include <optional>
 
+#include "platform/Ascii.h"
 #include "platform/Backend.h"
 #include "platform/FileNames.h"
 #include "platform/IniStore.h"
@@ -37,23 +36,13 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos || slash == 0 ? "" : path.substr(0, slash);
 }
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // The section a header line names, or nothing when the line is not a header. Lines are read as
 // the settings-file reader reads them: a header missing its "]" still names a section.
 std::optional<std::string_view> HeaderName(std::string_view line) {
-  line = Trim(line);
+  line = TrimBlanks(line);
   if (line.empty() || line.front() != '[') return std::nullopt;
   line.remove_prefix(1);
-  return Trim(line.substr(0, line.find(']')));
+  return TrimBlanks(line.substr(0, line.find(']')));
 }
 
 // `text` without the sections named `section`; `removed` tells whether there was one.
@@ -73,7 +62,7 @@ std::string WithoutSection(std::string_view text, std::string_view section, bool
     std::string_view line = text.substr(pos, end - pos);
     if (pos == 0 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
     if (const auto name = HeaderName(line)) {
-      dropping = AsciiEqualsIgnoreCase(*name, Trim(section));
+      dropping = AsciiEqualsIgnoreCase(*name, TrimBlanks(section));
       *removed = *removed || dropping;
     }
     if (!dropping) out.append(text.substr(pos, next - pos));
@@ -104,7 +93,7 @@ std::string UserStorePath() {
 
 bool CreateUserKey(const std::string& store, std::string_view keyPath) {
   const std::string folder = FolderOf(store);
-  return !folder.empty() && !Trim(keyPath).empty() && CreateFolders(folder);
+  return !folder.empty() && !TrimBlanks(keyPath).empty() && CreateFolders(folder);
 }
 
 bool SetUserString(const std::string& store, std::string_view keyPath, std::string_view name,
@@ -120,7 +109,7 @@ std::string GetUserString(const std::string& store, std::string_view keyPath, st
 }
 
 bool DeleteUserKey(const std::string& store, std::string_view keyPath) {
-  if (store.empty() || Trim(keyPath).empty()) return false;
+  if (store.empty() || TrimBlanks(keyPath).empty()) return false;
   if (!FileExists(store)) return true;
   std::string text;
   if (!ReadSmallFile(store, kMaxStoreBytes, &text)) return false;

@@ -10,15 +10,12 @@ bool CWebBrowser::Create(CWnd* parent, const RECT& rect, int controlId, CWebCtrl
   }
   DOCHOSTUIINFO info;
   site->GetHostInfo(&info);
-  CJSDispatch* script = nullptr;
-  const bool hasScript = site->GetExternal(&script) == S_OK;
-  if (hasScript) script->Release();  // only asked whether there is one
 
   platform::BrowserParams params;
   params.controlId = controlId;
   params.rect = rect;
   params.noScroll = (info.dwFlags & DOCHOSTUIFLAG_SCROLL_NO) != 0;
-  params.scriptObject = hasScript;
+  params.scriptObject = site->ScriptObject() != nullptr;
   params.trustedOrigins = trustedOrigins;
   view_ = platform::CurrentBackend().CreateBrowser(parent->GetSafeHwnd(), params);
   if (!view_) return false;

@@ -1,5 +1,6 @@
 // The headless backend's browser view: a record of what the window asked, and events the test
 // raises in the engine's place.
+#include "platform/Origin.h"
 #include "platform/Platform.h"
 #include "platform/headless/HeadlessBackend.h"
 
@@ -67,13 +68,7 @@ bool HeadlessBackend::PageCall(HWND parent, int controlId, const std::string& na
   e.name = name;
   e.args = std::move(args);
   e.origin = std::move(origin);
-  if (e.origin.empty()) {
-    // scheme://host[:port] of the current address.
-    const std::string& url = b->url;
-    const size_t scheme = url.find("://");
-    const size_t end = scheme == std::string::npos ? std::string::npos : url.find('/', scheme + 3);
-    e.origin = url.substr(0, end);
-  }
+  if (e.origin.empty()) e.origin = OriginOf(b->url);
   return PageEvent(parent, controlId, std::move(e)).has_value();
 }
 

@@ -174,17 +174,6 @@ void WindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
     jsc_context_set_value(context, "__mrvqFloor", floor);
     g_object_unref(floor);
   }
-  if (g_getenv("MRVQ_BRIDGE_FLOOR") != nullptr) {
-    // For the bridge benchmark only: the cheapest native function the engine can call, to
-    // measure the script object against.
-    JSCValue* floor = jsc_value_new_function_variadic(
-        context, nullptr, G_CALLBACK(+[](GPtrArray*, gpointer) -> JSCValue* {
-          return jsc_value_new_string(jsc_context_get_current(), "1");
-        }),
-        nullptr, nullptr, JSC_TYPE_VALUE);
-    jsc_context_set_value(context, "__mrvqFloor", floor);
-    g_object_unref(floor);
-  }
   g_object_unref(context);
 }
 
