@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -104,6 +105,12 @@ class Backend {
   virtual int64_t NowMs() = 0;
   virtual LocalTime LocalNow() = 0;
   virtual void Sleep(int64_t ms) = 0;
+  // Sleeps like Sleep, but ends early once `stop` is true and WakeSleepers has been called since
+  // it was set; answers true when the whole time passed. The default waits on the real
+  // monotonic clock.
+  virtual bool SleepUnlessStopped(int64_t ms, const std::atomic<bool>& stop);
+  // Makes every SleepUnlessStopped in progress look at its flag again; any thread.
+  virtual void WakeSleepers();
 
   virtual SIZE PrimaryScreenSize() = 0;
   virtual RECT WorkArea() = 0;

@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "platform/Ascii.h"
 #include "platform/CommandLine.h"
@@ -28,6 +31,31 @@ LocalTime LocalNow() {
 }
 void Sleep(int64_t ms) {
   if (ms > 0) CurrentBackend().Sleep(ms);
+}
+bool SleepUnlessStopped(int64_t ms, const std::atomic<bool>& stop) {
+  return CurrentBackend().SleepUnlessStopped(ms, stop);
+}
+void WakeSleepers() {
+  CurrentBackend().WakeSleepers();
+}
+
+namespace {
+// The real clock's sleepers wait here; WakeSleepers notifies under the lock, so a flag set before
+// the call is never missed by a sleeper that is about to wait.
+std::mutex gSleepMutex;
+std::condition_variable gSleepWake;
+}  // namespace
+
+bool Backend::SleepUnlessStopped(int64_t ms, const std::atomic<bool>& stop) {
+  std::unique_lock lock(gSleepMutex);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(ms, 0));
+  return !gSleepWake.wait_until(lock, deadline, [&] { return stop.load(); });
+}
+
+void Backend::WakeSleepers() {
+  { std::lock_guard lock(gSleepMutex); }
+  gSleepWake.notify_all();
 }
 
 SIZE PrimaryScreenSize() {

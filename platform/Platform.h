@@ -2,6 +2,7 @@
 // hot keys, folders, processes and the message loop. Each forwards to the backend in use.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -19,6 +20,12 @@ int64_t NowMs();
 LocalTime LocalNow();
 // Blocks the calling thread for `ms` milliseconds of the platform's clock.
 void Sleep(int64_t ms);
+// Sleeps `ms` milliseconds of the platform's clock unless `stop` is set and WakeSleepers is
+// called: a worker's sleep that the program's exit can cut short. Answers true when the whole
+// time passed, false when it was woken with `stop` set.
+bool SleepUnlessStopped(int64_t ms, const std::atomic<bool>& stop);
+// Wakes every SleepUnlessStopped in progress to look at its flag; from any thread.
+void WakeSleepers();
 
 // Real time since the process started, in milliseconds, whatever the platform's clock; for
 // diagnostics only.

@@ -221,6 +221,25 @@ void HeadlessBackend::Sleep(int64_t ms) {
   --sleepingWorkers_;
 }
 
+bool HeadlessBackend::SleepUnlessStopped(int64_t ms, const std::atomic<bool>& stop) {
+  if (IsUiThread()) {
+    if (stop) return false;
+    Sleep(ms);
+    return true;
+  }
+  std::unique_lock lock(clockMutex_);
+  const int64_t deadline = nowMs_ + std::max<int64_t>(ms, 0);
+  ++sleepingWorkers_;
+  clockChanged_.wait(lock, [&] { return nowMs_ >= deadline || stop.load(); });
+  --sleepingWorkers_;
+  return !stop.load();
+}
+
+void HeadlessBackend::WakeSleepers() {
+  { std::lock_guard lock(clockMutex_); }
+  clockChanged_.notify_all();
+}
+
 int HeadlessBackend::SleepingWorkers() const {
   std::lock_guard lock(clockMutex_);
   return sleepingWorkers_;

@@ -163,6 +163,8 @@ class HeadlessBackend : public Backend {
   int64_t NowMs() override;
   LocalTime LocalNow() override;
   void Sleep(int64_t ms) override;
+  bool SleepUnlessStopped(int64_t ms, const std::atomic<bool>& stop) override;
+  void WakeSleepers() override;
   SIZE PrimaryScreenSize() override { return screen; }
   RECT WorkArea() override { return workArea; }
   int MessageBox(const MessageBoxRequest& request) override;
