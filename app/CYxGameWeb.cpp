@@ -3,9 +3,11 @@
 #include <cstdlib>
 
 #include "install/Installer.h"
+#include "net/Heartbeat.h"
 #include "platform/Platform.h"
 #include "platform/Posix.h"
 #include "platform/Wnd.h"
+#include "ui/game/GameService.h"
 #include "ui/launcher/CMainWnd.h"
 
 CYxGameWeb::CYxGameWeb()
@@ -44,5 +46,9 @@ int CYxGameWeb::Run() {
 int CYxGameWeb::ExitInstance() {
   SetMainWindow(nullptr);
   m_pMainWnd.reset();
+  // No worker may reach the platform once the program has ended: the customer-service library's
+  // notices are turned away, the blinkers and the heartbeat reporters end now.
+  ShutdownCustomerService();
+  net::StopAllHeartbeats();
   return 0;
 }

@@ -2,8 +2,10 @@
 // border, the leave question and the teardown.
 #include "ui/game/CSlignGame.h"
 
+#include "net/Heartbeat.h"
 #include "platform/Platform.h"
 #include "ui/launcher/CMainWnd.h"
+#include "ui/popups/CVipmsgWnd.h"
 
 namespace {
 
@@ -44,6 +46,8 @@ CaptionImageSizes CSlignGame::ImageSizes() const {
 
 int CSlignGame::OnCreate() {
   worker_ = std::make_shared<GameWorkerState>(GetSafeHwnd());
+  service_ = std::make_shared<ServiceWorkerState>(GetSafeHwnd());
+  heartbeat_ = std::make_shared<net::HeartbeatControl>();
   LoadSkinImage(skin::kGameBackground, &backgroundImage_);
   LoadSkinImage(skin::kGameSelectServer, &selectServerImage_);
   LoadSkinImage(skin::kGameClose, &closeImage_);
@@ -72,6 +76,7 @@ int CSlignGame::OnCreate() {
   SetWindowText("FerrinAurvane");
   pageArea = {0, 0, width, height};
   gCurrentGameWindow = this;
+  SetServiceTarget(GetSafeHwnd());
   if (!CreatePage()) {
     DestroyWindow();
     return 0;
@@ -187,6 +192,10 @@ void CSlignGame::OnNcLButtonDown(WPARAM hitCode, LPARAM point) {
 }
 
 void CSlignGame::OnTimer(UINT_PTR id) {
+  if (id == kVipBlinkTimer) {
+    OnVipBlinkTimer();
+    return;
+  }
   if (id != kBannerTimer) return;
   KillTimer(kBannerTimer);
   // The banner starts once the window is on show; until then look again every 50 ms, without
@@ -212,7 +221,7 @@ void CSlignGame::OnClose() {
   KillTimer(kBannerTimer);
   ClosePanel(&activationWindow);
   ClosePanel(&payWindow);
-  ClosePanel(&chatWindow);
+  CloseService();
   for (SkinImage* image :
        {&backgroundImage_, &selectServerImage_, &closeImage_, &minimizeImage_, &clearCacheImage_,
         &bossKeyImage_, &maximizeImage_, &logoImage_, &restoreImage_, &busyImage_, &clearingImage_,
@@ -228,6 +237,7 @@ void CSlignGame::OnClose() {
 void CSlignGame::OnDestroy() {
   if (worker_) worker_->Close();
   if (gCurrentGameWindow == this) gCurrentGameWindow = nullptr;
+  CloseService();
   // The page goes with the window, whichever way the window goes.
   ShutdownPage();
   // A game window that goes while the launcher still counts on it (not through the launcher's
@@ -266,6 +276,13 @@ LRESULT CSlignGame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       OnSize(wParam, LOWORD(static_cast<uintptr_t>(lParam)),
              HIWORD(static_cast<uintptr_t>(lParam)));
+      FollowChat();
+      break;
+    case WM_MOVE:
+      FollowChat();
+      break;
+    case WM_SHOWWINDOW:
+      ShowChatWithGame(wParam != 0);
       break;
     case WM_SYSCOMMAND:
       OnSysCommand(wParam, lParam);
@@ -328,6 +345,24 @@ LRESULT CSlignGame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case kMsgClosePayment:
       ClosePanel(&payWindow);
+      break;
+    case kMsgChatLinked:
+      OnChatLinked(static_cast<int>(wParam), lParam);
+      break;
+    case kMsgServiceNotice:
+      OnServiceNotice(lParam);
+      break;
+    case kMsgCloseChat:
+      OnCloseChat();
+      break;
+    case kMsgVipBlinkFrame:
+      OnVipBlinkFrame(wParam != 0);
+      break;
+    case kMsgVipBlinkEnd:
+      OnVipBlinkEnd();
+      break;
+    case kMsgServiceExportMissing:
+      ShowServiceExportMissing();
       break;
     default:
       break;

@@ -7,15 +7,22 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/Wnd.h"
+#include "platform/WndRef.h"
 #include "ui/game/GameAnimations.h"
 #include "ui/game/GameCaption.h"
+#include "ui/game/GameService.h"
 #include "ui/skin/SkinImage.h"
 #include "ui/skin/SkinText.h"
 #include "web/CWebBrowser.h"
 
 class CMainWnd;
+class CVipmsgWnd;
+namespace net {
+struct HeartbeatControl;
+}
 
 inline constexpr int kGameBrowserId = 120;
 inline constexpr UINT_PTR kBannerTimer = 1001;
@@ -55,6 +62,7 @@ class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
   // part and does nothing visible until then.
   // The customer-service parameter, as the launcher hands it over.
   void SetServiceParam(std::string parameter);
+  // The VIP button: shows the chat, or asks the library for it.
   void OpenChat();
   void OpenActivationWindow();
   // The pay button: the payment panel for a known payment address, else the payment centre in
@@ -75,13 +83,31 @@ class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
   // Animation frames received so far, to follow the workers.
   int AnimationFrames() const { return animationFrames_; }
 
+  // The customer-service connection (GameConnection.cpp): the parameter's seven fields, the
+  // library's calls with them, and the chat's life.
+  void SetServiceInfo(std::string_view parameter);
+  bool BindServiceLibrary();
+  bool ServiceSetAccount();
+  void RegisterServiceCallback();
+  bool ServiceSetLink(int showFlag);
+  void StoreServiceReply(std::string text);
+  // The chat page reports the agent offline: the VIP button stops blinking.
+  void StopVipBlink();
+  // Shared with the blinkers; outlives the window.
+  const std::shared_ptr<ServiceWorkerState>& ServiceState() const { return service_; }
+  const std::shared_ptr<net::HeartbeatControl>& HeartbeatState() const { return heartbeat_; }
+  // While the VIP button blinks: whether the current step shows it.
+  bool VipBlinkShown() const { return vipBlinkShown_; }
+
   RECT pageArea;
   bool serviceReceived = false;  // a customer-service parameter was handed over
   bool vipBlinking = false;
   int trackingMouse = 0;
   CWnd* activationWindow = nullptr;
   CWnd* payWindow = nullptr;
-  CWnd* chatWindow = nullptr;
+  WndRef<CVipmsgWnd> chatWindow;
+  ServiceFields serviceFields;  // UTF-8; converted for the library at each call
+  std::string serviceReply;     // the chat page address the library delivered last
   // While it is on show the tooltip has this text.
   bool TipVisible() const { return tipVisible_; }
 
@@ -107,6 +133,19 @@ class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
   void EndBanner();
   void OnBusyFrame(int frame);
   void OnBusyDone();
+  void OnChatLinked(int showFlag, LPARAM parcel);
+  void OnServiceNotice(LPARAM parcel);
+  void OnCloseChat();
+  void OnVipBlinkTimer();
+  void OnVipBlinkFrame(bool shown);
+  void OnVipBlinkEnd();
+  void ShowServiceExportMissing();
+  void CloseService();
+  // The chat panel sits inside the game window: it follows the window's moves and hides and
+  // shows with it.
+  void FollowChat();
+  void ShowChatWithGame(bool shown);
+  ServiceAccount ServiceAccountInfo() const;
   void ClosePanel(CWnd** panel);
   void ShowTip(const std::string& text);
   void HideTip();
@@ -128,6 +167,10 @@ class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
   std::string loaderTarget_;
 
   std::shared_ptr<GameWorkerState> worker_;
+  std::shared_ptr<ServiceWorkerState> service_;
+  std::shared_ptr<net::HeartbeatControl> heartbeat_;
+  bool vipBlinkShown_ = false;
+  bool chatHiddenWithGame_ = false;
   int bannerFrame_ = -1;
   int busyFrame_ = -1;
   int animationFrames_ = 0;

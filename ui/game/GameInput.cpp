@@ -130,14 +130,6 @@ void CSlignGame::HideTip() {
 
 // Actions.
 
-void CSlignGame::SetServiceParam(std::string) {
-  // The customer-service connection takes the parameter from here.
-}
-
-void CSlignGame::OpenChat() {
-  // The chat panel opens from here once the customer-service connection knows its address.
-}
-
 void CSlignGame::OpenActivationWindow() {
   if (activationWindow != nullptr) return;
   // The activation panel is made here, hidden until its page has loaded.

@@ -39,8 +39,10 @@ void CSlignGame::OnPaint() {
         sprite(payButton, payImage_, kPayButton);
         sprite(bossKeyButton, bossKeyImage_, kBossKeyButton);
         sprite(minimizeButton, minimizeImage_, kMinimizeButton);
-        if (!vipBlinking && !vipButton.IsEmpty()) {
-          const SkinImage& vip = buttonState[kVipButton] != 0 ? vipHoverImage_ : vipNormalImage_;
+        // While it blinks, the VIP button shows in the steps its blinker posts.
+        if (!vipButton.IsEmpty() && (!vipBlinking || vipBlinkShown_)) {
+          const SkinImage& vip =
+              !vipBlinking && buttonState[kVipButton] != 0 ? vipHoverImage_ : vipNormalImage_;
           DrawSkinImagePart(cr, vip, AsSkinRect(vipButton), {0, 0, 75, 22});
         }
         sprite(clearCacheButton, clearing ? clearingImage_ : clearCacheImage_, kClearCacheButton);

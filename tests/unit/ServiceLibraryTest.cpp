@@ -1,0 +1,207 @@
+// The customer-service binding against stand-in libraries built with the tests: loading once
+// from a path, the exports' arguments in code page 936, the replies as UTF-8, missing exports,
+// files that are no library, and calls from two threads made one at a time.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Cp936.h"
+#include "ui/game/CServiceLibrary.h"
+#include "ui/game/GameService.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One stand-in library copied to a folder of its own (a fresh file is a fresh library for the
+// loader), with its test controls.
+class FakeLibrary {
+ public:
+  FakeLibrary(const char* built, const std::string& folder) {
+    path = folder + "/Lumichat_yx.so";
+    fs::copy_file(built, path, fs::copy_options::overwrite_existing);
+  }
+  ~FakeLibrary() {
+    if (handle_ != nullptr) ::dlclose(handle_);
+  }
+  // The controls of the copy the binding loaded (the loader hands out the same library again).
+  template <class Fn>
+  Fn Control(const char* name) {
+    if (handle_ == nullptr) handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    return handle_ != nullptr ? reinterpret_cast<Fn>(::dlsym(handle_, name)) : nullptr;
+  }
+  std::vector<std::vector<std::string>> Calls() {
+    std::vector<std::vector<std::string>> out;
+    auto count = Control<int (*)()>("fake_call_count");
+    auto call = Control<const char* (*)(int)>("fake_call");
+    for (int i = 0; i < count(); ++i) {
+      std::vector<std::string> parts;
+      std::string line = call(i);
+      size_t start = 0;
+      for (size_t sep; (sep = line.find('\x1F', start)) != std::string::npos; start = sep + 1) {
+        parts.push_back(line.substr(start, sep - start));
+      }
+      parts.push_back(line.substr(start));
+      out.push_back(parts);
+    }
+    return out;
+  }
+  void Answer(bool init, bool setacc, const char* link) {
+    Control<void (*)(bool, bool, const char*)>("fake_answer")(init, setacc, link);
+  }
+
+  std::string path;
+
+ private:
+  void* handle_ = nullptr;
+};
+
+class ServiceLibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/mrvq-lib-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir = pattern;
+    CServiceLibrary::Instance().ForgetForTesting();
+  }
+  void TearDown() override {
+    CServiceLibrary::Instance().ForgetForTesting();
+    fs::remove_all(dir);
+  }
+  CServiceLibrary& lib = CServiceLibrary::Instance();
+  std::string dir;
+};
+
+const ServiceFields kFields = {"玩家甲", "10086", "77", "f4", "f5", "f6", "f7"};
+
+TEST_F(ServiceLibraryTest, ExportsGetTheirArgumentsInOrderAsCodePage936) {
+  FakeLibrary fake(MRVQ_FAKE_LUMICHAT_FULL, dir);
+  ASSERT_TRUE(lib.Load(fake.path));
+  fake.Answer(true, true, "http://127.0.0.1:18650/kefu/chat?u=10086&名=甲");
+
+  EXPECT_EQ(lib.Init("cs.example", "12345678", kFields), std::optional<bool>(true));
+  EXPECT_EQ(lib.SetAccount("12345678", "10086"), std::optional<bool>(true));
+  EXPECT_TRUE(lib.RegisterCallback(ServiceCallback));
+  EXPECT_EQ(lib.SetLink("12345678", "玩家甲", "10086"),
+            std::optional<std::string>("http://127.0.0.1:18650/kefu/chat?u=10086&名=甲"));
+
+  const std::string prefix = "\xD7\xC9\xD1\xAF\x2D";  // "咨询-"
+  EXPECT_EQ(platform::ToCp936("咨询-"), prefix);
+  const std::string player = platform::ToCp936("玩家甲");
+  using V = std::vector<std::string>;
+  EXPECT_EQ(fake.Calls(), (std::vector<V>{
+                              V{"init", "cs.example", "12345678", "VIPkefu", "10086", "f5", "77",
+                                "f6", "f4", "f7", "cs"},
+                              V{"setacc", "12345678", "VIPkefu", prefix, "10086"},
+                              V{"ongetlok"},
+                              V{"setlnk", "12345678", "VIPkefu", player, prefix, "10086"},
+                          }));
+}
+
+TEST_F(ServiceLibraryTest, AnswersAreTakenAsTheLibraryGivesThem) {
+  FakeLibrary fake(MRVQ_FAKE_LUMICHAT_FULL, dir);
+  ASSERT_TRUE(lib.Load(fake.path));
+  fake.Answer(false, false, "bad \xFF\xC3 text");
+  EXPECT_EQ(lib.Init("h", "s", kFields), std::optional<bool>(false));
+  EXPECT_EQ(lib.SetAccount("s", "a"), std::optional<bool>(false));
+  // The reply is decoded as UTF-8: bytes that belong to no character become U+FFFD.
+  EXPECT_EQ(lib.SetLink("s", "p", "a"), std::optional<std::string>("bad \uFFFD\uFFFD text"));
+  // Characters without a form in the code page reach the library as "?".
+  lib.SetAccount("s", "😀é");
+  EXPECT_EQ(fake.Calls().back().back(), "?" + platform::ToCp936("é"));
+}
+
+TEST_F(ServiceLibraryTest, TheLibraryIsLoadedOnceAndKept) {
+  FakeLibrary first(MRVQ_FAKE_LUMICHAT_FULL, dir);
+  ASSERT_TRUE(lib.Load(first.path));
+  // Another file later changes nothing: the handle held is used.
+  fs::create_directories(dir + "/other");
+  FakeLibrary second(MRVQ_FAKE_LUMICHAT_NO_INIT, dir + "/other");
+  EXPECT_TRUE(lib.Load(second.path));
+  EXPECT_TRUE(lib.Init("h", "s", kFields).has_value());
+  EXPECT_EQ(first.Calls().size(), 1u);
+}
+
+TEST_F(ServiceLibraryTest, NoLibraryLoadsFromAMissingFileOrOneThatIsNoLibrary) {
+  EXPECT_FALSE(lib.Load(dir + "/Lumichat_yx.so"));
+  std::ofstream(dir + "/Lumichat_yx.so") << "this is not a library";
+  EXPECT_FALSE(lib.Load(dir + "/Lumichat_yx.so"));
+  std::ofstream(dir + "/Lumichat_yx.so") << "\x7F"
+                                            "ELF\x02\x01\x01 truncated";
+  EXPECT_FALSE(lib.Load(dir + "/Lumichat_yx.so"));
+  EXPECT_FALSE(lib.Loaded());
+  EXPECT_EQ(lib.Init("h", "s", kFields), std::nullopt);
+  EXPECT_EQ(lib.SetAccount("s", "a"), std::nullopt);
+  EXPECT_FALSE(lib.RegisterCallback(ServiceCallback));
+  EXPECT_EQ(lib.SetLink("s", "p", "a"), std::nullopt);
+  // A library put in place later is loaded by the next attempt.
+  FakeLibrary fake(MRVQ_FAKE_LUMICHAT_FULL, dir);
+  EXPECT_TRUE(lib.Load(fake.path));
+}
+
+TEST_F(ServiceLibraryTest, MissingExportsAnswerNothing) {
+  struct Case {
+    const char* built;
+    bool init, setacc, ongetlok, setlnk;
+  } cases[] = {
+      {MRVQ_FAKE_LUMICHAT_NO_INIT, false, true, true, true},
+      {MRVQ_FAKE_LUMICHAT_NO_SETACC_ONGETLOK, true, false, false, true},
+      {MRVQ_FAKE_LUMICHAT_NO_SETLNK, true, true, true, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.built);
+    const std::string folder = dir + "/" + std::to_string(n++);
+    fs::create_directories(folder);
+    FakeLibrary fake(c.built, folder);
+    lib.ForgetForTesting();
+    ASSERT_TRUE(lib.Load(fake.path));
+    EXPECT_EQ(lib.Init("h", "s", kFields).has_value(), c.init);
+    EXPECT_EQ(lib.SetAccount("s", "a").has_value(), c.setacc);
+    EXPECT_EQ(lib.RegisterCallback(ServiceCallback), c.ongetlok);
+    EXPECT_EQ(lib.SetLink("s", "p", "a").has_value(), c.setlnk);
+  }
+}
+
+TEST_F(ServiceLibraryTest, CallsFromTwoThreadsAreMadeOneAtATime) {
+  FakeLibrary fake(MRVQ_FAKE_LUMICHAT_FULL, dir);
+  ASSERT_TRUE(lib.Load(fake.path));
+  auto caller = [&] {
+    for (int i = 0; i < 100; ++i) {
+      lib.SetAccount("s", "a");
+      lib.SetLink("s", "p", "a");
+    }
+  };
+  std::thread a(caller), b(caller);
+  a.join();
+  b.join();
+  EXPECT_EQ(fake.Calls().size(), 400u);
+  EXPECT_EQ(fake.Control<int (*)()>("fake_overlaps")(), 0);
+}
+
+TEST(ServiceTextTest, RepliesAreDecodedAsUtf8) {
+  struct {
+    const char* in;
+    std::string out;
+  } cases[] = {
+      {nullptr, ""},
+      {"", ""},
+      {"http://h/chat?名=甲", "http://h/chat?名=甲"},
+      {"\xC0\xAF", "\uFFFD\uFFFD"},                      // an overlong "/"
+      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},            // a surrogate
+      {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
+      {"a\xE4\xB8", "a\uFFFD\uFFFD"},                    // cut short
+      {"\xF0\x9F\x98\x80", "😀"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DecodeServiceText(c.in), c.out) << (c.in != nullptr ? c.in : "(null)");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// A stand-in for the customer-service library, loaded by the binding like the real one. It
+// records every call with its arguments (the raw 8-bit texts), answers as the test sets it, and
+// calls the registered callback from a thread of its own when the test asks. Built several times
+// with some exports left out (FAKE_NO_INIT, FAKE_NO_SETACC, FAKE_NO_ONGETLOK, FAKE_NO_SETLNK).
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+using Notice = int32_t (*)(const char*);
+
+std::mutex gMutex;
+std::vector<std::string> gCalls;
+bool gInitResult = true;
+bool gSetAccResult = true;
+std::string gLink = "http://127.0.0.1/chat/";
+std::string gLinkBuffer;
+std::atomic<Notice> gCallback{nullptr};
+std::atomic<int> gInside{0};
+std::atomic<int> gOverlaps{0};
+
+// Notes one call; the short pause inside makes calls that are not serialised overlap.
+void Record(std::initializer_list<const char*> parts) {
+  if (gInside.fetch_add(1) != 0) ++gOverlaps;
+  std::this_thread::sleep_for(std::chrono::microseconds(200));
+  std::string line;
+  for (const char* p : parts) {
+    if (!line.empty()) line += '\x1F';
+    line += p != nullptr ? p : "(null)";
+  }
+  {
+    std::lock_guard lock(gMutex);
+    gCalls.push_back(line);
+  }
+  --gInside;
+}
+
+}  // namespace
+
+#ifndef FAKE_NO_INIT
+FAKE_EXPORT bool init(const char* a, const char* b, const char* c, const char* d, const char* e,
+                      const char* f, const char* g, const char* h, const char* i, const char* j) {
+  Record({"init", a, b, c, d, e, f, g, h, i, j});
+  std::lock_guard lock(gMutex);
+  return gInitResult;
+}
+#endif
+
+#ifndef FAKE_NO_SETACC
+FAKE_EXPORT bool setacc(const char* a, const char* b, const char* c, const char* d) {
+  Record({"setacc", a, b, c, d});
+  std::lock_guard lock(gMutex);
+  return gSetAccResult;
+}
+#endif
+
+#ifndef FAKE_NO_ONGETLOK
+FAKE_EXPORT void ongetlok(Notice callback) {
+  Record({"ongetlok"});
+  gCallback = callback;
+}
+#endif
+
+#ifndef FAKE_NO_SETLNK
+FAKE_EXPORT const char* setlnk(const char* a, const char* b, const char* c, const char* d,
+                               const char* e) {
+  Record({"setlnk", a, b, c, d, e});
+  std::lock_guard lock(gMutex);
+  gLinkBuffer = gLink;
+  return gLinkBuffer.c_str();
+}
+#endif
+
+// The test's controls.
+FAKE_EXPORT void fake_answer(bool initResult, bool setAccResult, const char* link) {
+  std::lock_guard lock(gMutex);
+  gInitResult = initResult;
+  gSetAccResult = setAccResult;
+  gLink = link;
+}
+
+FAKE_EXPORT int fake_call_count() {
+  std::lock_guard lock(gMutex);
+  return static_cast<int>(gCalls.size());
+}
+
+// Call `i` as "name\x1Farg\x1Farg...", valid until the next call of a fake function.
+FAKE_EXPORT const char* fake_call(int i) {
+  static thread_local std::string copy;
+  std::lock_guard lock(gMutex);
+  copy = i >= 0 && i < static_cast<int>(gCalls.size()) ? gCalls[static_cast<size_t>(i)] : "";
+  return copy.c_str();
+}
+
+FAKE_EXPORT int fake_overlaps() {
+  return gOverlaps.load();
+}
+
+// Calls the registered callback with `text` from a new thread, as the library's own thread
+// would, and answers what it returned (-1: no callback registered).
+FAKE_EXPORT int fake_notify(const char* text) {
+  Notice callback = gCallback.load();
+  if (callback == nullptr) return -1;
+  int32_t result = 0;
+  std::string copy = text;
+  std::thread([&] {
+    // The buffer goes away right after the call: the program must have copied it.
+    std::string buffer = copy;
+    result = callback(buffer.c_str());
+    buffer.assign(buffer.size(), 'X');
+  }).join();
+  return result;
+}

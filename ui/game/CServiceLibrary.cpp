@@ -1,0 +1,140 @@
+#include "ui/game/CServiceLibrary.h"
+
+#include <dlfcn.h>
+
+#include "platform/Cp936.h"
+#include "platform/FileNames.h"
+#include "platform/Platform.h"
+
+namespace {
+
+// The exports' signatures. The results of "init" and "setacc" are 8-bit booleans.
+using InitFn = unsigned char (*)(const char*, const char*, const char*, const char*, const char*,
+                                 const char*, const char*, const char*, const char*, const char*);
+using SetAccFn = unsigned char (*)(const char*, const char*, const char*, const char*);
+using OnGetLokFn = void (*)(ServiceNotice);
+using SetLnkFn = const char* (*)(const char*, const char*, const char*, const char*, const char*);
+
+template <class Fn>
+Fn As(void* symbol) {
+  return reinterpret_cast<Fn>(symbol);
+}
+
+// Length of the valid UTF-8 sequence at the start of `s`, or 0.
+size_t Utf8SequenceLength(std::string_view s) {
+  const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char c = b(0);
+  if (c < 0x80) return 1;
+  size_t n;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;  // no overlong forms
+    if (c == 0xED) hi = 0x9F;  // no surrogates
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (s.size() < n) return 0;
+  if (b(1) < lo || b(1) > hi) return 0;
+  for (size_t i = 2; i < n; ++i) {
+    if (b(i) < 0x80 || b(i) > 0xBF) return 0;
+  }
+  return n;
+}
+
+}  // namespace
+
+CServiceLibrary& CServiceLibrary::Instance() {
+  static CServiceLibrary library;
+  return library;
+}
+
+bool CServiceLibrary::Load(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  if (handle_ != nullptr) return true;
+  // Never closed: the library's own thread may call back into the program at any time.
+  handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  return handle_ != nullptr;
+}
+
+bool CServiceLibrary::Loaded() const {
+  std::lock_guard lock(mutex_);
+  return handle_ != nullptr;
+}
+
+void* CServiceLibrary::Find(const char* name) const {
+  return handle_ != nullptr ? ::dlsym(handle_, name) : nullptr;
+}
+
+std::optional<bool> CServiceLibrary::Init(std::string_view host, std::string_view site,
+                                          const std::array<std::string, 7>& fields) {
+  std::lock_guard lock(mutex_);
+  auto init = As<InitFn>(Find("init"));
+  if (init == nullptr) return std::nullopt;
+  std::array<std::string, 7> f;
+  for (size_t i = 0; i < f.size(); ++i) f[i] = platform::ToCp936(fields[i]);
+  const std::string h = platform::ToCp936(host), s = platform::ToCp936(site);
+  return init(h.c_str(), s.c_str(), kServiceGroup, f[1].c_str(), f[4].c_str(), f[2].c_str(),
+              f[5].c_str(), f[3].c_str(), f[6].c_str(), kServiceKind) != 0;
+}
+
+std::optional<bool> CServiceLibrary::SetAccount(std::string_view site, std::string_view account) {
+  std::lock_guard lock(mutex_);
+  auto setacc = As<SetAccFn>(Find("setacc"));
+  if (setacc == nullptr) return std::nullopt;
+  const std::string s = platform::ToCp936(site), a = platform::ToCp936(account);
+  return setacc(s.c_str(), kServiceGroup, kServicePrefixCp936, a.c_str()) != 0;
+}
+
+bool CServiceLibrary::RegisterCallback(ServiceNotice callback) {
+  std::lock_guard lock(mutex_);
+  auto ongetlok = As<OnGetLokFn>(Find("ongetlok"));
+  if (ongetlok == nullptr) return false;
+  ongetlok(callback);
+  return true;
+}
+
+std::optional<std::string> CServiceLibrary::SetLink(std::string_view site, std::string_view player,
+                                                    std::string_view account) {
+  std::lock_guard lock(mutex_);
+  auto setlnk = As<SetLnkFn>(Find("setlnk"));
+  if (setlnk == nullptr) return std::nullopt;
+  const std::string s = platform::ToCp936(site), p = platform::ToCp936(player),
+                    a = platform::ToCp936(account);
+  // Copied while the lock is held: the library may reuse its buffer on the next call.
+  return DecodeServiceText(
+      setlnk(s.c_str(), kServiceGroup, p.c_str(), kServicePrefixCp936, a.c_str()));
+}
+
+void CServiceLibrary::ForgetForTesting() {
+  std::lock_guard lock(mutex_);
+  handle_ = nullptr;
+}
+
+std::string ServiceLibraryPath() {
+  return platform::GetModuleDir() + platform::kServiceLibraryName;
+}
+
+std::string DecodeServiceText(const char* text) {
+  if (text == nullptr) return {};
+  std::string_view rest(text);
+  std::string out;
+  out.reserve(rest.size());
+  while (!rest.empty()) {
+    const size_t n = Utf8SequenceLength(rest);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      rest.remove_prefix(1);
+    } else {
+      out.append(rest.substr(0, n));
+      rest.remove_prefix(n);
+    }
+  }
+  return out;
+}

@@ -1,0 +1,267 @@
+#include "ui/popups/CVipmsgWnd.h"
+
+#include <algorithm>
+
+#include "platform/Origin.h"
+#include "platform/Platform.h"
+#include "ui/game/CSlignGame.h"
+#include "ui/game/GameService.h"
+#include "ui/launcher/CMainWnd.h"
+#include "ui/skin/SkinPaint.h"
+
+TopInfo ParseTopInfo(std::string_view parameter, std::string_view current) {
+  TopInfo info;
+  info.statusText = std::string(current);
+  const size_t bar = parameter.find('|');
+  if (parameter.empty() || bar == std::string_view::npos) return info;
+  info.changed = true;
+  const std::string_view name = parameter.substr(0, bar);
+  info.statusText = name.find("undefined") != std::string_view::npos ? "客服不在线" : name;
+  const std::string_view rest = parameter.substr(bar + 1);
+  const size_t stateEnd = rest.find('|');
+  const std::string_view state =
+      stateEnd == std::string_view::npos ? std::string_view() : rest.substr(0, stateEnd);
+  if (state.starts_with("在线")) {
+    info.statusText = "我正在和[" + info.statusText + "]聊天";
+  } else {
+    info.stopBlinking = true;
+    info.statusText += "[离线]";
+  }
+  return info;
+}
+
+namespace {
+
+constexpr uint32_t kStatusColour = 0xFF000000;
+constexpr DWORD kChatStyle = WS_POPUP;
+
+// The game window the launcher holds, which the close requests go to.
+HWND LaunchersGameWindow() {
+  const CMainWnd* launcher = TheLauncher();
+  if (launcher == nullptr || !launcher->gameWindow) return kNoWindow;
+  return launcher->gameWindow->GetSafeHwnd();
+}
+
+}  // namespace
+
+CVipmsgWnd::CVipmsgWnd(CSlignGame* game, std::string pageUrl, int showOnLoad)
+    : game_(game != nullptr ? game->GetSafeHwnd() : kNoWindow),
+      pageUrl_(std::move(pageUrl)),
+      showOnLoad_(showOnLoad),
+      site_(new CWebCtrlInterFace(true)) {
+  site_->SetScriptObject(new CJSDispatch(this));
+  site_->AddRef();
+}
+
+CVipmsgWnd::~CVipmsgWnd() {
+  browser_.DestroyWindow();
+  if (site_ != nullptr) site_->Release();
+}
+
+bool CVipmsgWnd::Create() {
+  if (CWnd::FromHandle(game_) == nullptr) return false;
+  // Made as a tool window of the game window: it goes with the game window and sits over it.
+  if (!CreateEx(WS_EX_TOOLWINDOW, "", kChatStyle, RECT{0, 0, 0, 0}, CWnd::FromHandle(game_))) {
+    return false;
+  }
+  created_ = true;
+  return true;
+}
+
+void CVipmsgWnd::PostNcDestroy() {
+  // While Create runs, a failed creation is the holder's to delete.
+  if (created_) delete this;
+}
+
+int CVipmsgWnd::OnCreate() {
+  LoadSkinImage(skin::kChatIcon, &iconImage_);
+  LoadSkinImage(skin::kChatClose, &closeImage_);
+  LoadSkinImage(skin::kChatTitleBar, &titleImage_);
+  closeButton = {width - closeImage_.Width(), 2, width, 22};
+
+  CWnd* game = CWnd::FromHandle(game_);
+  RECT outer;
+  game->GetWindowRect(&outer);
+  PlaceInGame({(outer.Width() - width) / 2, (outer.Height() - height) / 2});
+
+  captionFont_ = CreateFamilyFont("宋体", 13, /*bold=*/true);
+
+  std::vector<std::string> trusted;
+  if (const CMainWnd* launcher = TheLauncher()) {
+    const HostSettings& hosts = launcher->Hosts();
+    for (const std::string* h : {&hosts.serviceHost, &hosts.portalHost}) {
+      for (std::string& o : platform::OriginsOfHost(*h)) trusted.push_back(std::move(o));
+    }
+  }
+  if (!browser_.Create(this, RECT{0, kChatTitleHeight, width, height}, kChatBrowserId, site_,
+                       std::move(trusted))) {
+    return -1;
+  }
+  browser_.ShowWindow(true);
+  browser_.Navigate(pageUrl_);
+  return 0;
+}
+
+void CVipmsgWnd::PlaceInGame(POINT offset) {
+  CWnd* game = CWnd::FromHandle(game_);
+  if (game == nullptr) return;
+  RECT outer;
+  game->GetWindowRect(&outer);
+  // Inside the game window wherever there is room; a game window smaller than the panel keeps
+  // the panel's top-left corner in it.
+  offset.x = std::max(0, std::min(offset.x, outer.Width() - width));
+  offset.y = std::max(0, std::min(offset.y, outer.Height() - height));
+  offset_ = offset;
+  MoveWindow(outer.left + offset.x, outer.top + offset.y, width, height, TRUE);
+}
+
+void CVipmsgWnd::FollowGameWindow() {
+  PlaceInGame(offset_);
+}
+
+void CVipmsgWnd::OnPaint() {
+  PaintBuffered(
+      *this,
+      [&](cairo_t* cr) {
+        DrawSkinImagePart(cr, titleImage_, {0, 0, width, kChatTitleHeight},
+                          {0, 0, titleImage_.Width(), 47});
+        DrawSkinImagePart(cr, iconImage_, {10, 1, 22, 26}, {0, 0, 39, 47});
+        DrawSpriteFrame(cr, SkinButton{closeButton, &closeImage_, closeState});
+        DrawSkinTextAt(cr, statusText_, captionFont_, kStatusColour, 35, 10);
+      },
+      /*gridFittedText=*/false);
+}
+
+void CVipmsgWnd::OnMouseMove(POINT p) {
+  if (dragging_) {
+    const POINT now = platform::GetCursorPos();
+    PlaceInGame({dragOffset_.x + now.x - dragPointer_.x, dragOffset_.y + now.y - dragPointer_.y});
+    return;
+  }
+  if (closeButton.Contains(p)) {
+    if (closeState == 0) {
+      closeState = 1;
+      Invalidate();
+    }
+  } else {
+    closeState = 0;
+    Invalidate();
+  }
+}
+
+void CVipmsgWnd::OnLButtonDown(POINT p) {
+  if (closeButton.Contains(p)) {
+    if (closeState == 1) {
+      closeState = 2;
+      Invalidate();
+    }
+    return;
+  }
+  // The title bar drags the panel, inside the game window only.
+  dragging_ = true;
+  dragPointer_ = platform::GetCursorPos();
+  dragOffset_ = offset_;
+  SetCapture();
+}
+
+void CVipmsgWnd::OnLButtonUp(POINT p) {
+  if (dragging_) {
+    dragging_ = false;
+    ReleaseCapture();
+  }
+  if (!closeButton.Contains(p)) return;
+  // A release over the close button closes, wherever the press began.
+  closeState = 0;
+  Invalidate();
+  RequestClose();
+}
+
+void CVipmsgWnd::RequestClose() {
+  platform::PostMessage(LaunchersGameWindow(), kMsgCloseChat, 0, 0);
+}
+
+void CVipmsgWnd::OnApiClose() {
+  RequestClose();
+}
+
+void CVipmsgWnd::OnDialogBoxTopInfo(std::string parameter) {
+  const TopInfo info = ParseTopInfo(parameter, statusText_);
+  if (!info.changed) return;
+  statusText_ = info.statusText;
+  if (info.stopBlinking) {
+    if (CSlignGame* game = currentGameWindow()) game->StopVipBlink();
+  }
+  Invalidate();
+}
+
+void CVipmsgWnd::OnDocumentComplete(const std::string&) {
+  if (showOnLoad_ != 0) ShowWindow(SW_SHOW);
+}
+
+void CVipmsgWnd::OnNewWindow3(const std::string&, bool*) {
+  // Left to the browser host: a link the player clicked opens in the default browser (http and
+  // https only) and the panel keeps its page; pop-ups a script opens on its own are dropped.
+}
+
+void CVipmsgWnd::OnWindowClosing() {
+  RequestClose();
+}
+
+void CVipmsgWnd::OnDestroy() {
+  iconImage_.Reset();
+  closeImage_.Reset();
+  titleImage_.Reset();
+  if (site_ != nullptr) {
+    CWebCtrlInterFace* site = site_;
+    site_ = nullptr;
+    site->Release();
+  }
+  browser_.Stop();
+  browser_.DestroyWindow();
+}
+
+BOOL CVipmsgWnd::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;
+  if (msg->message == WM_SYSKEYDOWN && msg->wParam == VK_F4) {
+    if (CMainWnd* launcher = TheLauncher()) launcher->AskExit();
+    return TRUE;
+  }
+  // Everything else, Return and Backspace included, goes on to the page, which answers keys
+  // itself; the engine has no Backspace-goes-back accelerator to keep out.
+  return FALSE;
+}
+
+LRESULT CVipmsgWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      return OnCreate();
+    case WM_PAINT:
+      OnPaint();
+      return 0;
+    case WM_MOUSEMOVE:
+      OnMouseMove({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      break;
+    case WM_LBUTTONDOWN:
+      OnLButtonDown({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      break;
+    case WM_LBUTTONUP:
+      OnLButtonUp({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      break;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) {
+        // The desktop's close does what the close button does: the game window ends the chat.
+        RequestClose();
+        return 0;
+      }
+      break;
+    case WM_DESTROY:
+      OnDestroy();
+      break;
+    case platform::WM_BROWSEREVENT:
+      if (browser_.OnBrowserEvent(wParam, lParam, this)) return 0;
+      break;
+    default:
+      break;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}
