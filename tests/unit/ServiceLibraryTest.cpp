@@ -1,7 +1,6 @@
 // The customer-service binding against stand-in libraries built with the tests: loading once
 // from a path, the exports' arguments in code page 936, the replies as UTF-8, missing exports,
 // files that are no library, and calls from two threads made one at a time.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,55 +11,13 @@
 #include <vector>
 
 #include "platform/Cp936.h"
+#include "tests/unit/FakeServiceLibrary.h"
 #include "ui/game/CServiceLibrary.h"
 #include "ui/game/GameService.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// One stand-in library copied to a folder of its own (a fresh file is a fresh library for the
-// loader), with its test controls.
-class FakeLibrary {
- public:
-  FakeLibrary(const char* built, const std::string& folder) {
-    path = folder + "/Lumichat_yx.so";
-    fs::copy_file(built, path, fs::copy_options::overwrite_existing);
-  }
-  ~FakeLibrary() {
-    if (handle_ != nullptr) ::dlclose(handle_);
-  }
-  // The controls of the copy the binding loaded (the loader hands out the same library again).
-  template <class Fn>
-  Fn Control(const char* name) {
-    if (handle_ == nullptr) handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    return handle_ != nullptr ? reinterpret_cast<Fn>(::dlsym(handle_, name)) : nullptr;
-  }
-  std::vector<std::vector<std::string>> Calls() {
-    std::vector<std::vector<std::string>> out;
-    auto count = Control<int (*)()>("fake_call_count");
-    auto call = Control<const char* (*)(int)>("fake_call");
-    for (int i = 0; i < count(); ++i) {
-      std::vector<std::string> parts;
-      std::string line = call(i);
-      size_t start = 0;
-      for (size_t sep; (sep = line.find('\x1F', start)) != std::string::npos; start = sep + 1) {
-        parts.push_back(line.substr(start, sep - start));
-      }
-      parts.push_back(line.substr(start));
-      out.push_back(parts);
-    }
-    return out;
-  }
-  void Answer(bool init, bool setacc, const char* link) {
-    Control<void (*)(bool, bool, const char*)>("fake_answer")(init, setacc, link);
-  }
-
-  std::string path;
-
- private:
-  void* handle_ = nullptr;
-};
 
 class ServiceLibraryTest : public ::testing::Test {
  protected:

@@ -1,0 +1,61 @@
+// A stand-in customer-service library for the tests (built from fakes/FakeLumichat.cpp in
+// several variants), copied where the binding will load it, with the stand-in's controls.
+#pragma once
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// One stand-in library copied to a folder of its own (a fresh file is a fresh library for the
+// loader), with its test controls.
+class FakeLibrary {
+ public:
+  FakeLibrary(const char* built, const std::string& folder) {
+    path = folder + "/Lumichat_yx.so";
+    std::filesystem::copy_file(built, path, std::filesystem::copy_options::overwrite_existing);
+  }
+  ~FakeLibrary() {
+    if (handle_ != nullptr) ::dlclose(handle_);
+  }
+  // The controls of the copy the binding loaded (the loader hands out the same library again).
+  template <class Fn>
+  Fn Control(const char* name) {
+    if (handle_ == nullptr) handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    return handle_ != nullptr ? reinterpret_cast<Fn>(::dlsym(handle_, name)) : nullptr;
+  }
+  std::vector<std::vector<std::string>> Calls() {
+    std::vector<std::vector<std::string>> out;
+    auto count = Control<int (*)()>("fake_call_count");
+    auto call = Control<const char* (*)(int)>("fake_call");
+    for (int i = 0; i < count(); ++i) {
+      std::vector<std::string> parts;
+      std::string line = call(i);
+      size_t start = 0;
+      for (size_t sep; (sep = line.find('\x1F', start)) != std::string::npos; start = sep + 1) {
+        parts.push_back(line.substr(start, sep - start));
+      }
+      parts.push_back(line.substr(start));
+      out.push_back(parts);
+    }
+    return out;
+  }
+  // The library's thread calls the registered callback with `text`; answers its result (-1:
+  // none registered).
+  int Notify(const char* text) { return Control<int (*)(const char*)>("fake_notify")(text); }
+  // The names of the calls so far.
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (const auto& call : Calls()) names.push_back(call[0]);
+    return names;
+  }
+  void Answer(bool init, bool setacc, const char* link) {
+    Control<void (*)(bool, bool, const char*)>("fake_answer")(init, setacc, link);
+  }
+
+  std::string path;
+
+ private:
+  void* handle_ = nullptr;
+};

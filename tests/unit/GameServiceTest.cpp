@@ -1,0 +1,385 @@
+// The game window's customer-service connection on the headless backend with a stand-in
+// library: the parameter's split, the order of the library's calls, messages 1227, 1229 and
+// 1230 with the states they lead through, the VIP button's blinking, the heartbeat's start and
+// stop, the missing library and exports, and notices that come after the window has gone.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "net/Heartbeat.h"
+#include "tests/unit/AppTestSupport.h"
+#include "tests/unit/FakeServiceLibrary.h"
+#include "ui/game/CSlignGame.h"
+#include "ui/launcher/CMainWnd.h"
+#include "ui/popups/CVipmsgWnd.h"
+
+namespace {
+
+using V = std::vector<std::string>;
+
+TEST(ServiceParamTest, SplitsSevenFieldsEachEndingAtABar) {
+  struct {
+    const char* in;
+    std::optional<ServiceFields> out;
+  } cases[] = {
+      {"a|b|c|d|e|f|g|", ServiceFields{"a", "b", "c", "d", "e", "f", "g"}},
+      {"a|b|c|d|e|f|g", ServiceFields{"a", "b", "c", "d", "e", "f", ""}},
+      {"a|b|c|d|e|f|g|h|i|", ServiceFields{"a", "b", "c", "d", "e", "f", "g"}},
+      {"玩家|10086|", ServiceFields{"玩家", "10086", "", "", "", "", ""}},
+      {"|||", ServiceFields{"", "", "", "", "", "", ""}},
+      {"|", ServiceFields{"", "", "", "", "", "", ""}},
+      {"no bar at all", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitServiceParam(c.in), c.out) << c.in;
+}
+
+// One reporter start, as the window asked for it.
+struct ReporterStart {
+  std::string host, user, game, fId;
+  std::shared_ptr<net::HeartbeatControl> control;
+};
+
+class GameServiceTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    CServiceLibrary::Instance().ForgetForTesting();
+    SetHeartbeatStarterForTesting([this](const std::string& host, const std::string& user,
+                                         const std::string& game, const std::string& fId,
+                                         std::shared_ptr<net::HeartbeatControl> control) {
+      reporters.push_back({host, user, game, fId, std::move(control)});
+    });
+  }
+  void TearDown() override {
+    if (launcher) {
+      if (launcher->gameWindow != nullptr) {
+        backend.messageBoxAnswers = {IDOK};
+        launcher->PostMessage(kMsgLeaveGame);
+      }
+      WaitForBlinkers();
+      launcher.reset();
+    }
+    SetHeartbeatStarterForTesting(nullptr);
+    CServiceLibrary::Instance().ForgetForTesting();
+    AppTest::TearDown();
+  }
+
+  // The launcher with a game window open; `library` is the stand-in put beside the executable
+  // (nullptr: none).
+  void Start(const char* library = MRVQ_FAKE_LUMICHAT_FULL, bool accountBound = true) {
+    if (library != nullptr) fake = std::make_unique<FakeLibrary>(library, dir);
+    WriteFile(IniPath(),
+              "[mrvq]\nstart=1\nServiceHost=cs.test:8080\nServiceSite=12345678\n"
+              "PortalHost=portal.test\n");
+    launcher = std::make_unique<CMainWnd>(-1);
+    SetMainWindow(launcher.get());
+    launcher->ShowWindow(SW_SHOW);
+    backend.RunPending();
+    launcher->gameMaximized = 0;
+    launcher->accountBound = accountBound ? 1 : 0;
+    launcher->gameUrl = "http://127.0.0.1:18650/game/play/?server=3";
+    launcher->serverName = "三区";
+    launcher->SendMessage(kMsgOpenGame);
+    backend.RunPending();
+  }
+  // The access page's "ShowIM", as the launcher passes it on.
+  void ShowIM(const std::string& parameter) {
+    launcher->imParam = parameter;
+    launcher->PostMessage(kMsgServiceParam);
+    backend.RunPending();
+  }
+  CSlignGame* Game() { return launcher->gameWindow; }
+  HWND GameHwnd() { return Game()->GetSafeHwnd(); }
+  CVipmsgWnd* Chat() { return Game()->chatWindow.get(); }
+  POINT In(const RECT& r) { return {r.left + r.Width() / 2, r.top + r.Height() / 2}; }
+  void PressVip() {
+    backend.MouseDown(GameHwnd(), In(Game()->vipButton));
+    backend.RunPending();
+  }
+  // The chat page finished loading.
+  void ChatPageLoaded() {
+    platform::BrowserEvent e;
+    e.kind = platform::BrowserEventKind::kDocumentComplete;
+    e.url = Chat()->PageUrl();
+    backend.PageEvent(Chat()->GetSafeHwnd(), kChatBrowserId, e);
+    backend.RunPending();
+  }
+  int ExportMissingBoxes() {
+    int n = 0;
+    for (const auto& m : backend.messageBoxes) {
+      if (m.text == "DLL函数寻找失败！" && m.type == MB_OK && m.owner == GameHwnd()) ++n;
+    }
+    return n;
+  }
+  // Waits (in real time) until `done` holds, running the queue and letting the workers settle.
+  template <class Pred>
+  bool WaitFor(Pred done) {
+    for (int i = 0; i < 5000; ++i) {
+      backend.RunPending();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  // Moves the virtual clock one blink step once the blinkers sleep.
+  void BlinkStep() {
+    ASSERT_TRUE(WaitFor([&] { return backend.SleepingWorkers() == RunningVipBlinkers(); }));
+    backend.Advance(kVipBlinkStepMs);
+    backend.RunPending();
+  }
+  void WaitForBlinkers() {
+    for (int i = 0; i < 5000 && RunningVipBlinkers() > 0; ++i) {
+      backend.Advance(kVipBlinkStepMs);
+      backend.RunPending();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(RunningVipBlinkers(), 0);
+  }
+  uint32_t VipPixel() {
+    const RECT r = Game()->vipButton;
+    return headless_test::PixelAt(backend.Window(GameHwnd())->surface, r.left + 37, r.top + 11);
+  }
+
+  std::unique_ptr<CMainWnd> launcher;
+  std::unique_ptr<FakeLibrary> fake;
+  std::vector<ReporterStart> reporters;
+};
+
+constexpr const char* kParam = "玩家甲|10086|77|f4|f5|f6|f7|";
+
+TEST_F(GameServiceTest, ShowIMBindsTheLibraryPlacesTheVipButtonAndStartsAReporter) {
+  Start();
+  const int w = Game()->width;
+  EXPECT_TRUE(Game()->vipButton.IsEmpty());
+  ShowIM(kParam);
+  EXPECT_EQ(fake->Names(), (V{"init", "ongetlok"}));
+  EXPECT_EQ(fake->Calls()[0][1], "cs.test:8080");
+  EXPECT_EQ(fake->Calls()[0][2], "12345678");
+  EXPECT_TRUE(Game()->serviceReceived);
+  EXPECT_EQ(Game()->vipButton, (RECT{w - 471, 9, w - 396, 31}));
+  EXPECT_EQ(Game()->dragArea.right, w - 476);
+  EXPECT_NE(VipPixel(), headless_test::PixelAt(backend.Window(GameHwnd())->surface,
+                                               Game()->vipButton.left - 3, 20));
+  ASSERT_EQ(reporters.size(), 1u);
+  EXPECT_EQ(reporters[0].host, "portal.test");
+  EXPECT_EQ((V{reporters[0].user, reporters[0].game, reporters[0].fId}), (V{"10086", "77", "f4"}));
+  EXPECT_EQ(reporters[0].control, Game()->HeartbeatState());
+  EXPECT_EQ(reporters[0].control->running, 1);
+
+  // A second parameter replaces the fields, binds again without loading again, and starts one
+  // more reporter.
+  ShowIM("乙|20000|78|g4|g5|g6|g7|");
+  EXPECT_EQ(fake->Names(), (V{"init", "ongetlok", "init", "ongetlok"}));
+  EXPECT_EQ(Game()->serviceFields[1], "20000");
+  EXPECT_EQ(reporters.size(), 2u);
+
+  // Without a "|" nothing happens at all.
+  ShowIM("no bar");
+  EXPECT_EQ(fake->Calls().size(), 4u);
+  EXPECT_EQ(reporters.size(), 2u);
+  EXPECT_EQ(Game()->serviceFields[1], "20000");
+}
+
+TEST_F(GameServiceTest, TheVipButtonSitsLeftOfTheBannerWhileTheAccountIsNotBound) {
+  Start(MRVQ_FAKE_LUMICHAT_FULL, /*accountBound=*/false);
+  ShowIM(kParam);
+  const int w = Game()->width;
+  EXPECT_EQ(Game()->vipButton, (RECT{w - 612, 9, w - 537, 31}));
+}
+
+TEST_F(GameServiceTest, APressOpensTheChatWhichShowsOnceLoadedAndBlinks) {
+  Start();
+  ShowIM(kParam);
+  fake->Answer(true, true, "http://cs.test:8080/chat/?u=10086");
+  PressVip();
+  EXPECT_EQ(fake->Names(), (V{"init", "ongetlok", "setacc", "setlnk"}));
+  ASSERT_NE(Chat(), nullptr);
+  EXPECT_EQ(Game()->serviceReply, "http://cs.test:8080/chat/?u=10086");
+  EXPECT_EQ(Chat()->PageUrl(), "http://cs.test:8080/chat/?u=10086");
+  EXPECT_EQ(backend.Browser(Chat()->GetSafeHwnd(), kChatBrowserId)->navigations,
+            (V{"http://cs.test:8080/chat/?u=10086"}));
+  EXPECT_FALSE(Chat()->IsWindowVisible());
+  EXPECT_TRUE(Game()->vipBlinking);
+  EXPECT_EQ(Game()->ServiceState()->serviceLinked, 1);
+  ChatPageLoaded();
+  EXPECT_TRUE(Chat()->IsWindowVisible());
+
+  // The blinker was asked for the link already: it only blinks, 600 ms a step, shown first.
+  ASSERT_TRUE(WaitFor([&] { return Game()->VipBlinkShown(); }));
+  const uint32_t shown = VipPixel();
+  BlinkStep();
+  EXPECT_TRUE(WaitFor([&] { return !Game()->VipBlinkShown(); }));
+  EXPECT_NE(VipPixel(), shown);
+  BlinkStep();
+  EXPECT_TRUE(WaitFor([&] { return Game()->VipBlinkShown(); }));
+  EXPECT_EQ(VipPixel(), shown);
+  EXPECT_EQ(fake->Calls().size(), 4u);
+
+  // While the chat exists, visible or hidden, a press only shows it.
+  Chat()->ShowWindow(SW_HIDE);
+  PressVip();
+  EXPECT_TRUE(Chat()->IsWindowVisible());
+  EXPECT_EQ(fake->Calls().size(), 4u);
+}
+
+TEST_F(GameServiceTest, ANoticeBlinksAndTheFirstBlinkerMakesTheChatReadyHidden) {
+  Start();
+  ShowIM(kParam);
+  fake->Answer(true, true, "http://cs.test:8080/chat/?from=notice");
+  EXPECT_EQ(fake->Notify("http://cs.test:8080/chat/?notice=1"), 1);
+  backend.RunPending();
+  EXPECT_TRUE(Game()->vipBlinking);
+  EXPECT_EQ(Game()->serviceReply, "http://cs.test:8080/chat/?notice=1");
+  // The blinker asks the library itself (setacc, then setlnk with show flag 0).
+  ASSERT_TRUE(WaitFor([&] { return Chat() != nullptr; }));
+  EXPECT_EQ(fake->Names(), (V{"init", "ongetlok", "setacc", "setlnk"}));
+  EXPECT_EQ(Chat()->PageUrl(), "http://cs.test:8080/chat/?from=notice");
+  ChatPageLoaded();
+  EXPECT_FALSE(Chat()->IsWindowVisible());
+  // The player's press shows it.
+  PressVip();
+  EXPECT_TRUE(Chat()->IsWindowVisible());
+  EXPECT_EQ(fake->Calls().size(), 4u);
+}
+
+TEST_F(GameServiceTest, ClosingTheChatClearsTheFlagsAndStopsTheHeartbeatForGood) {
+  Start();
+  ShowIM(kParam);
+  PressVip();
+  ASSERT_NE(Chat(), nullptr);
+  const HWND chat = Chat()->GetSafeHwnd();
+  // The panel's close button: press and release over it.
+  const POINT close = In(Chat()->closeButton);
+  backend.MouseMove(chat, close);
+  backend.MouseDown(chat, close);
+  backend.MouseUp(chat, close);
+  backend.RunPending();
+  EXPECT_EQ(backend.Window(chat), nullptr);
+  EXPECT_FALSE(Game()->chatWindow);
+  EXPECT_FALSE(Game()->vipBlinking);
+  EXPECT_EQ(Game()->ServiceState()->serviceLinked, 0);
+  EXPECT_EQ(Game()->HeartbeatState()->running, 0);
+  WaitForBlinkers();
+
+  // The next press asks the library again; a new parameter does not restart the heartbeat.
+  PressVip();
+  EXPECT_EQ(fake->Names(), (V{"init", "ongetlok", "setacc", "setlnk", "setacc", "setlnk"}));
+  EXPECT_NE(Chat(), nullptr);
+  ShowIM(kParam);
+  EXPECT_EQ(reporters.back().control->running, 0);
+
+  // 1230 without a chat still clears the flags.
+  Game()->SendMessage(kMsgCloseChat);
+  Game()->SendMessage(kMsgCloseChat);
+  EXPECT_FALSE(Game()->vipBlinking);
+  EXPECT_EQ(Game()->ServiceState()->serviceLinked, 0);
+}
+
+TEST_F(GameServiceTest, AMissingLibraryFailsQuietlyUntilThePress) {
+  Start(nullptr);
+  ShowIM(kParam);
+  EXPECT_TRUE(backend.messageBoxes.empty());
+  EXPECT_TRUE(Game()->vipButton.IsEmpty());
+  EXPECT_EQ(reporters.size(), 1u);  // the heartbeat does not depend on the library
+  // The next size change places the button; a press finds no "setacc".
+  Game()->MoveWindow(0, 0, 1200, 800);
+  EXPECT_EQ(Game()->vipButton, (RECT{1200 - 471, 9, 1200 - 396, 31}));
+  PressVip();
+  EXPECT_EQ(ExportMissingBoxes(), 1);
+  EXPECT_EQ(Chat(), nullptr);
+}
+
+TEST_F(GameServiceTest, MissingExportsTable) {
+  // No "init": quiet, as a missing library.
+  Start(MRVQ_FAKE_LUMICHAT_NO_INIT);
+  ShowIM(kParam);
+  EXPECT_TRUE(Game()->vipButton.IsEmpty());
+  EXPECT_TRUE(fake->Names().empty());
+  EXPECT_TRUE(backend.messageBoxes.empty());
+}
+
+TEST_F(GameServiceTest, MissingSetaccAndOngetlokShowTheMessage) {
+  Start(MRVQ_FAKE_LUMICHAT_NO_SETACC_ONGETLOK);
+  ShowIM(kParam);
+  EXPECT_EQ(ExportMissingBoxes(), 1);  // "ongetlok"
+  EXPECT_FALSE(Game()->vipButton.IsEmpty());
+  PressVip();
+  EXPECT_EQ(ExportMissingBoxes(), 2);  // "setacc", which counts as failed
+  EXPECT_EQ(fake->Names(), (V{"init"}));
+  EXPECT_EQ(Chat(), nullptr);
+}
+
+TEST_F(GameServiceTest, MissingSetlnkOpensNoChatAndDoesNotBlink) {
+  Start(MRVQ_FAKE_LUMICHAT_NO_SETLNK);
+  ShowIM(kParam);
+  PressVip();
+  EXPECT_EQ(fake->Names(), (V{"init", "ongetlok", "setacc"}));
+  EXPECT_EQ(Chat(), nullptr);
+  EXPECT_FALSE(Game()->vipBlinking);
+  EXPECT_TRUE(backend.messageBoxes.empty());
+}
+
+TEST_F(GameServiceTest, SetaccAnsweringFalseDoesNothingMore) {
+  Start();
+  ShowIM(kParam);
+  fake->Answer(true, false, "");
+  PressVip();
+  EXPECT_EQ(fake->Names(), (V{"init", "ongetlok", "setacc"}));
+  EXPECT_EQ(Chat(), nullptr);
+}
+
+TEST_F(GameServiceTest, TheBlinkerWaitsForTheWindowToShow) {
+  Start();
+  ShowIM(kParam);
+  Game()->ShowWindow(SW_HIDE);  // the boss key
+  fake->Notify("x");
+  backend.RunPending();
+  backend.Advance(500);
+  EXPECT_EQ(RunningVipBlinkers(), 0);
+  Game()->ShowWindow(SW_SHOW);
+  backend.Advance(50);
+  backend.RunPending();
+  EXPECT_EQ(RunningVipBlinkers(), 1);
+}
+
+TEST_F(GameServiceTest, NoticesAfterTheWindowIsGoneAreDropped) {
+  Start();
+  ShowIM(kParam);
+  PressVip();
+  ASSERT_NE(Chat(), nullptr);
+  const HWND chat = Chat()->GetSafeHwnd();
+  // A notice on its way when the window goes, and one after.
+  EXPECT_EQ(fake->Notify("on its way"), 1);
+  backend.messageBoxAnswers = {IDOK};
+  launcher->PostMessage(kMsgLeaveGame);
+  backend.RunPending();
+  EXPECT_EQ(launcher->gameWindow, nullptr);
+  EXPECT_EQ(backend.Window(chat), nullptr);
+  EXPECT_EQ(fake->Notify("after"), 0);
+  backend.RunPending();
+  EXPECT_EQ(PendingServiceParcels(), 0u);
+  EXPECT_EQ(reporters[0].control->running, 0);
+  WaitForBlinkers();
+}
+
+TEST_F(GameServiceTest, ParametersWithBadTextReachTheLibraryAsCodePage936) {
+  Start();
+  // 100 KB fields, more than seven fields, invalid UTF-8 and characters without a code page 936
+  // form: the library gets what fits, "?" for the rest.
+  const std::string big(100 * 1024, 'x');
+  ShowIM(big + "|\xFF\xFE|😀|f4|f5|f6|f7|f8|f9|");
+  ASSERT_EQ(fake->Names(), (V{"init", "ongetlok"}));
+  const auto init = fake->Calls()[0];
+  EXPECT_EQ(init[4], "??");  // the second field
+  EXPECT_EQ(init[6], "?");   // the third
+  EXPECT_EQ(init[8], "f4");
+  EXPECT_EQ(init[9], "f7");
+  fake->Answer(true, true, "http://cs.test:8080/chat/");
+  PressVip();
+  EXPECT_EQ(fake->Calls()[3][3], big);  // "setlnk" gets the first field whole
+}
+
+}  // namespace
