@@ -363,8 +363,11 @@ int CDialog::DoModal(std::string_view title, DWORD style, const RECT& rect, CWnd
   platform::CurrentBackend().RunModalLoop([&] { return ended_ || !IsWindow(self); });
   pc::PopModal(self);
   if (IsWindow(self)) DestroyWindow();
-  // The owner may have gone while the dialog ran; only a live one comes back to the front.
-  if (CWnd* back = FromHandle(ownerHwnd)) back->SetForegroundWindow();
+  // The owner may have gone while the dialog ran; only a live one comes back to the front, and
+  // only when it is on show (bringing a window to the front shows it).
+  if (CWnd* back = FromHandle(ownerHwnd); back != nullptr && back->IsWindowVisible()) {
+    back->SetForegroundWindow();
+  }
   modal_ = false;
   return result_;
 }
