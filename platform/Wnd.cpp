@@ -245,6 +245,15 @@ CWnd* CWnd::GetParent() const {
 
 void CWnd::SetForegroundWindow() {
   if (native_) native_->Activate();
+  // A window a modal dialog keeps from input brings that dialog to the front with it, as the
+  // desktop does for a disabled owner; otherwise the dialog could end up behind the window and
+  // out of the player's reach.
+  if (hwnd_ != kNoWindow && !pc::InputAllowed(hwnd_)) {
+    CWnd* modal = FromHandle(pc::TopModal());
+    if (modal != nullptr && modal != this && modal->IsWindowVisible() && modal->native_) {
+      modal->native_->Activate();
+    }
+  }
 }
 
 void CWnd::SetFocus() {

@@ -2,7 +2,6 @@
 // applying a key (and a key the desktop refuses), and the game window closing under it.
 #include <gtest/gtest.h>
 
-#include "platform/Dispatch.h"
 #include "tests/unit/DialogTestSupport.h"
 #include "ui/dialogs/CBosskey.h"
 #include "ui/dialogs/CHotKeyEdit.h"
@@ -39,9 +38,13 @@ TEST(HotKeyNameTest, ModifiersThenTheKey) {
 }
 
 TEST(HotKeyEditTest, TakesTheNextKeyWithTheModifiersHeld) {
+  constexpr UINT C = HOTKEYF_CONTROL;
+  constexpr UINT S = HOTKEYF_SHIFT;
+  constexpr UINT A = HOTKEYF_ALT;
   struct Key {
     UINT message;
     UINT vk;
+    UINT held;  // modifiers held once the key has happened
     LPARAM lParam = 1;
   };
   const struct {
@@ -51,29 +54,36 @@ TEST(HotKeyEditTest, TakesTheNextKeyWithTheModifiersHeld) {
     UINT flags;
   } cases[] = {
       {{}, "F10", VK_F10, 0},
-      {{{WM_KEYDOWN, VK_CONTROL}, {WM_KEYDOWN, kF11}, {WM_KEYUP, kF11}, {WM_KEYUP, VK_CONTROL}},
+      {{{WM_KEYDOWN, VK_CONTROL, C},
+        {WM_KEYDOWN, kF11, C},
+        {WM_KEYUP, kF11, C},
+        {WM_KEYUP, VK_CONTROL, 0}},
        "Ctrl + F11",
        kF11,
-       HOTKEYF_CONTROL},
+       C},
       // Held modifiers show while they are held; let go without a key, the old key is back.
-      {{{WM_KEYDOWN, VK_CONTROL}, {WM_KEYDOWN, VK_SHIFT}}, "Ctrl + Shift + ", VK_F10, 0},
-      {{{WM_KEYDOWN, VK_CONTROL}, {WM_KEYUP, VK_CONTROL}}, "F10", VK_F10, 0},
-      // Alt arrives as a system key, and its context bit counts even when its own press was
-      // missed.
-      {{{WM_KEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'X', 1 | kAltDown}}, "Alt + X", 'X', HOTKEYF_ALT},
-      {{{WM_SYSKEYDOWN, 'Q', 1 | kAltDown}}, "Alt + Q", 'Q', HOTKEYF_ALT},
-      {{{WM_SYSKEYDOWN, VK_F10}}, "F10", VK_F10, 0},
+      {{{WM_KEYDOWN, VK_CONTROL, C}, {WM_KEYDOWN, VK_SHIFT, C | S}}, "Ctrl + Shift + ", VK_F10, 0},
+      {{{WM_KEYDOWN, VK_CONTROL, C}, {WM_KEYUP, VK_CONTROL, 0}}, "F10", VK_F10, 0},
+      // What the desktop reports held counts, whatever presses the field saw or missed.
+      {{{WM_KEYDOWN, kF11, C}}, "Ctrl + F11", kF11, C},
+      {{{WM_KEYDOWN, VK_CONTROL, C}, {WM_KEYDOWN, 'E', 0}}, "E", 'E', 0},
+      // Alt arrives as a system key; its context bit counts too.
+      {{{WM_KEYDOWN, VK_MENU, A}, {WM_SYSKEYDOWN, 'X', A, 1 | kAltDown}}, "Alt + X", 'X', A},
+      {{{WM_SYSKEYDOWN, 'Q', 0, 1 | kAltDown}}, "Alt + Q", 'Q', A},
+      {{{WM_SYSKEYDOWN, VK_F10, 0}}, "F10", VK_F10, 0},
       // Enter, Escape and Tab are keys like any other.
-      {{{WM_KEYDOWN, VK_RETURN}}, "Enter", VK_RETURN, 0},
-      {{{WM_KEYDOWN, VK_ESCAPE}}, "Esc", VK_ESCAPE, 0},
-      {{{WM_KEYDOWN, VK_SHIFT}, {WM_KEYDOWN, VK_TAB}, {WM_KEYUP, VK_SHIFT}},
+      {{{WM_KEYDOWN, VK_RETURN, 0}}, "Enter", VK_RETURN, 0},
+      {{{WM_KEYDOWN, VK_ESCAPE, 0}}, "Esc", VK_ESCAPE, 0},
+      {{{WM_KEYDOWN, VK_SHIFT, S}, {WM_KEYDOWN, VK_TAB, S}, {WM_KEYUP, VK_SHIFT, 0}},
        "Shift + Tab",
        VK_TAB,
-       HOTKEYF_SHIFT},
-      // The last complete combination counts; a modifier still held after it does not change
-      // it.
-      {{{WM_KEYDOWN, 'A'}, {WM_KEYDOWN, 'B'}}, "B", 'B', 0},
-      {{{WM_KEYDOWN, VK_CONTROL}, {WM_KEYDOWN, 'C'}, {WM_KEYUP, VK_CONTROL}, {WM_KEYDOWN, 'D'}},
+       S},
+      // The last complete combination counts; modifiers let go of after it do not change it.
+      {{{WM_KEYDOWN, 'A', 0}, {WM_KEYDOWN, 'B', 0}}, "B", 'B', 0},
+      {{{WM_KEYDOWN, VK_CONTROL, C},
+        {WM_KEYDOWN, 'C', C},
+        {WM_KEYUP, VK_CONTROL, 0},
+        {WM_KEYDOWN, 'D', 0}},
        "D",
        'D',
        0},
@@ -81,7 +91,7 @@ TEST(HotKeyEditTest, TakesTheNextKeyWithTheModifiersHeld) {
   for (const auto& c : cases) {
     CHotKeyEdit field;
     field.SetHotKey(VK_F10, 0);
-    for (const Key& k : c.keys) field.OnKey(k.message, k.vk, k.lParam);
+    for (const Key& k : c.keys) field.OnKey(k.message, k.vk, k.lParam, k.held);
     EXPECT_EQ(field.GetText(), c.text);
     EXPECT_EQ(field.VirtualKey(), c.vk) << c.text;
     EXPECT_EQ(field.Modifiers(), c.flags) << c.text;
@@ -111,10 +121,8 @@ class BossKeyDialogTest : public DialogTest {
   }
   // Ctrl held while `vk` is pressed.
   void TypeCtrl(HWND h, UINT vk) {
-    platform::dispatch::Input({h, WM_KEYDOWN, VK_CONTROL, 1});
-    backend.Key(h, vk);
-    platform::dispatch::Input({h, WM_KEYUP, VK_CONTROL, 1});
-    backend.RunPending();
+    backend.Key(h, VK_CONTROL, false, MOD_CONTROL);
+    backend.Key(h, vk, false, MOD_CONTROL);
   }
   const platform::headless::HotKeyRecord* BossKey() const {
     for (const auto& k : backend.hotKeys) {
@@ -235,10 +243,7 @@ TEST_F(BossKeyDialogTest, OkRegistersTheNewKeyAndNamesIt) {
 
 TEST_F(BossKeyDialogTest, AllModifiersMapToTheRegistration) {
   Run([&](CBosskey&, HWND h) {
-    platform::dispatch::Input({h, WM_KEYDOWN, VK_CONTROL, 1});
-    platform::dispatch::Input({h, WM_KEYDOWN, VK_SHIFT, 1});
-    platform::dispatch::Input({h, WM_KEYDOWN, VK_MENU, 1});
-    backend.Key(h, 'K', /*sys=*/true);
+    backend.Key(h, 'K', /*sys=*/true, MOD_CONTROL | MOD_SHIFT | MOD_ALT);
     backend.MouseUp(h, {250, 80});
   });
   EXPECT_EQ(launcher->hotKeyName, "Ctrl + Shift + Alt + K");

@@ -143,7 +143,11 @@ BOOL CBosskey::PreTranslateMessage(MSG* msg) {
   // Every key typed into the dialog is the field's: Enter, Escape and Tab are keys a player may
   // choose, not OK, Cancel or a move to another control.
   if (msg->hwnd == GetSafeHwnd() && IsKeyMessage(msg->message) && msg->message != WM_CHAR) {
-    if (field_.OnKey(msg->message, msg->wParam, msg->lParam)) InvalidateRect(field_.rect);
+    const UINT mods = platform::GetKeyModifiers();
+    const UINT held = ((mods & MOD_SHIFT) != 0 ? HOTKEYF_SHIFT : 0) |
+                      ((mods & MOD_CONTROL) != 0 ? HOTKEYF_CONTROL : 0) |
+                      ((mods & MOD_ALT) != 0 ? HOTKEYF_ALT : 0);
+    if (field_.OnKey(msg->message, msg->wParam, msg->lParam, held)) InvalidateRect(field_.rect);
     return TRUE;
   }
   return FALSE;

@@ -12,18 +12,8 @@ constexpr uint32_t kFieldBorder = 0xFF7A7A7A;
 constexpr uint32_t kFieldBody = 0xFFFFFFFF;
 constexpr uint32_t kFieldText = 0xFF000000;
 
-// The modifier flag a modifier key stands for, or 0 for other keys.
-UINT ModifierOf(UINT vk) {
-  switch (vk) {
-    case VK_SHIFT:
-      return HOTKEYF_SHIFT;
-    case VK_CONTROL:
-      return HOTKEYF_CONTROL;
-    case VK_MENU:
-      return HOTKEYF_ALT;
-    default:
-      return 0;
-  }
+bool IsModifierKey(UINT vk) {
+  return vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU;
 }
 
 // Bit 29 of a key message: Alt was down.
@@ -108,38 +98,34 @@ std::string HotKeyName(UINT vk, UINT flags) {
 void CHotKeyEdit::SetHotKey(UINT vk, UINT flags) {
   vk_ = vk & 0xFF;
   flags_ = flags & 0xFF;
-  typing_ = false;
+  held_ = 0;
 }
 
 std::string CHotKeyEdit::GetText() const {
-  if (typing_) return HotKeyName(0, held_);
+  if (held_ != 0) return HotKeyName(0, held_);
   return HotKeyName(vk_, flags_);
 }
 
-bool CHotKeyEdit::OnKey(UINT message, WPARAM wParam, LPARAM lParam) {
+bool CHotKeyEdit::OnKey(UINT message, WPARAM wParam, LPARAM lParam, UINT held) {
   const UINT vk = static_cast<UINT>(wParam) & 0xFF;
   const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
   const bool up = message == WM_KEYUP || message == WM_SYSKEYUP;
   if (!down && !up) return false;
+  held &= HOTKEYF_SHIFT | HOTKEYF_CONTROL | HOTKEYF_ALT;
   const std::string before = GetText();
-  if (const UINT modifier = ModifierOf(vk)) {
-    if (down) {
-      held_ |= modifier;
-      typing_ = true;
-    } else {
-      held_ &= ~modifier;
-      // Letting go of every modifier without a key shows the combination as it was.
-      if (held_ == 0) typing_ = false;
-    }
+  if (IsModifierKey(vk)) {
+    // Modifiers alone show while they are held; letting go of them all without a key shows the
+    // combination as it was.
+    held_ = held;
     return GetText() != before;
   }
   if (!down) return false;
-  // Alt is known from the message itself too, in case its own press went to another window.
-  UINT flags = held_;
+  UINT flags = held;
+  // A system key carries Alt in its own bits too.
   if ((lParam & kAltDownBit) != 0) flags |= HOTKEYF_ALT;
   vk_ = vk;
   flags_ = flags;
-  typing_ = false;
+  held_ = 0;
   return GetText() != before;
 }
 

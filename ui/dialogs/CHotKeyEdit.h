@@ -2,9 +2,9 @@
 // F10") and takes the next key pressed, with the modifiers held while it is pressed.
 //
 // It is a part of the dialog's own drawing rather than a window of its own: the dialog hands it
-// every key message and draws it in its rectangle. Modifiers are followed from their own key
-// presses and releases (and Alt also from the context bit of a system key), so the field shows
-// "Ctrl + " while Ctrl is held, as a desktop's hot-key field does.
+// every key message, with the modifier keys the desktop reported held, and draws it in its
+// rectangle. While modifiers alone are held the field shows them ("Ctrl + "), as a desktop's
+// hot-key field does.
 #pragma once
 
 #include <cairo.h>
@@ -30,9 +30,10 @@ class CHotKeyEdit {
   // The text the field shows now.
   std::string GetText() const;
 
-  // A key message meant for the field (WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP); true
-  // when what the field shows changed.
-  bool OnKey(UINT message, WPARAM vk, LPARAM lParam);
+  // A key message meant for the field (WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP), with
+  // the modifiers (HOTKEYF_*) held once it has happened; true when what the field shows
+  // changed.
+  bool OnKey(UINT message, WPARAM vk, LPARAM lParam, UINT held);
 
   RECT rect;
   // Draws the field: a white box with a thin border, its text and the caret after it.
@@ -41,6 +42,5 @@ class CHotKeyEdit {
  private:
   UINT vk_ = 0;
   UINT flags_ = 0;
-  UINT held_ = 0;        // modifiers held now
-  bool typing_ = false;  // modifiers pressed since the last complete combination
+  UINT held_ = 0;  // modifiers held now, while no key has completed a combination with them
 };
