@@ -41,6 +41,7 @@ struct CoreState {
   uint64_t timerOrder = 0;
   std::vector<HWND> modalStack;
   CWnd* mainWindow = nullptr;
+  UINT keyModifiers = 0;
 };
 
 CoreState& state() {
@@ -157,6 +158,11 @@ void PopModal(HWND dialog) {
   std::erase(state().modalStack, dialog);
 }
 
+HWND TopModal() {
+  const CoreState& s = state();
+  return s.modalStack.empty() ? kNoWindow : s.modalStack.back();
+}
+
 bool InputAllowed(HWND target) {
   const CoreState& s = state();
   if (s.modalStack.empty()) return true;
@@ -192,6 +198,10 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   core::AssertUiThread("SendMessage");
   CWnd* w = core::Lookup(hwnd);
   return w == nullptr ? 0 : w->WindowProc(message, wParam, lParam);
+}
+
+UINT GetKeyModifiers() {
+  return state().keyModifiers;
 }
 
 int RunMessageLoop() {
@@ -301,6 +311,10 @@ void LeftButtonDown(HWND hwnd, POINT client, WPARAM keys, bool doubleClick) {
   }
   Input({hwnd, doubleClick ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, keys | MK_LBUTTON,
          MAKELPARAM(client.x, client.y)});
+}
+
+void SetKeyModifiers(UINT modifiers) {
+  state().keyModifiers = modifiers & (MOD_SHIFT | MOD_CONTROL | MOD_ALT);
 }
 
 void CloseRequest(HWND hwnd) {

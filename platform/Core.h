@@ -28,6 +28,8 @@ void DisarmAllTimers(HWND hwnd);
 void PushModal(HWND dialog);
 void PopModal(HWND dialog);
 bool InputAllowed(HWND target);
+// The innermost modal dialog, or kNoWindow.
+HWND TopModal();
 
 void AssertUiThread(const char* what);
 

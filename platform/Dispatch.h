@@ -21,6 +21,10 @@ bool HasPending();
 // filter consumed the message or the input is blocked by a modal dialog.
 bool Input(const MSG& msg);
 
+// The modifier keys (MOD_SHIFT, MOD_CONTROL, MOD_ALT) held with the key message the backend
+// dispatches next, counting the key of that message itself when it is a modifier going down.
+void SetKeyModifiers(UINT modifiers);
+
 // A press of the left button at a client point: asks the window for its hit code and either
 // starts a move or resize, or delivers WM_LBUTTONDOWN / WM_LBUTTONDBLCLK.
 void LeftButtonDown(HWND hwnd, POINT client, WPARAM keys, bool doubleClick);

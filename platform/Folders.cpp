@@ -71,6 +71,10 @@ std::string SpecialFolderPath(SpecialFolder folder, const EnvLookup& env) {
       auto cache = BaseDir(env, "XDG_CACHE_HOME", ".cache");
       return cache ? *cache + "/" + kExecutableName : "";
     }
+    case SpecialFolder::kAutostart: {
+      auto config = BaseDir(env, "XDG_CONFIG_HOME", ".config");
+      return config ? *config + "/autostart" : "";
+    }
   }
   return "";
 }

@@ -12,6 +12,7 @@ enum class SpecialFolder {
   kStartMenu,      // the applications menu folder: <AppData>/applications
   kDesktop,        // XDG_DESKTOP_DIR of user-dirs.dirs, else ~/Desktop
   kInternetCache,  // the browser engine's disk cache: $XDG_CACHE_HOME/mrxolbendifavq
+  kAutostart,      // programs the desktop starts at log-in: $XDG_CONFIG_HOME/autostart
 };
 
 using EnvLookup = std::function<std::optional<std::string>(const char*)>;

@@ -56,6 +56,9 @@ void TrackPopupMenu(HWND owner, const std::vector<MenuItem>& items, POINT at);
 POINT GetCursorPos();
 
 bool RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk);
+// The modifier keys (MOD_SHIFT, MOD_CONTROL, MOD_ALT) held as of the key message being handled,
+// as the desktop reported them with it.
+UINT GetKeyModifiers();
 bool UnregisterHotKey(HWND hwnd, int id);
 
 // Message loop.

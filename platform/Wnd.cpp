@@ -245,6 +245,15 @@ CWnd* CWnd::GetParent() const {
 
 void CWnd::SetForegroundWindow() {
   if (native_) native_->Activate();
+  // A window a modal dialog keeps from input brings that dialog to the front with it, as the
+  // desktop does for a disabled owner; otherwise the dialog could end up behind the window and
+  // out of the player's reach.
+  if (hwnd_ != kNoWindow && !pc::InputAllowed(hwnd_)) {
+    CWnd* modal = FromHandle(pc::TopModal());
+    if (modal != nullptr && modal != this && modal->IsWindowVisible() && modal->native_) {
+      modal->native_->Activate();
+    }
+  }
 }
 
 void CWnd::SetFocus() {
@@ -363,8 +372,11 @@ int CDialog::DoModal(std::string_view title, DWORD style, const RECT& rect, CWnd
   platform::CurrentBackend().RunModalLoop([&] { return ended_ || !IsWindow(self); });
   pc::PopModal(self);
   if (IsWindow(self)) DestroyWindow();
-  // The owner may have gone while the dialog ran; only a live one comes back to the front.
-  if (CWnd* back = FromHandle(ownerHwnd)) back->SetForegroundWindow();
+  // The owner may have gone while the dialog ran; only a live one comes back to the front, and
+  // only when it is on show (bringing a window to the front shows it).
+  if (CWnd* back = FromHandle(ownerHwnd); back != nullptr && back->IsWindowVisible()) {
+    back->SetForegroundWindow();
+  }
   modal_ = false;
   return result_;
 }

@@ -275,6 +275,18 @@ gboolean GtkWindowImpl::OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
   const UINT message = press ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
   LPARAM lp = 1 | (static_cast<LPARAM>(e->hardware_keycode & 0xFF) << 16);
   if (alt) lp |= LPARAM{1} << 29;
+  // The event's state is the modifiers held before it; a modifier key's own press or release
+  // changes that.
+  UINT modifiers = 0;
+  if ((e->state & GDK_SHIFT_MASK) != 0) modifiers |= MOD_SHIFT;
+  if ((e->state & GDK_CONTROL_MASK) != 0) modifiers |= MOD_CONTROL;
+  if (alt) modifiers |= MOD_ALT;
+  const UINT own = vk == VK_SHIFT     ? MOD_SHIFT
+                   : vk == VK_CONTROL ? MOD_CONTROL
+                   : vk == VK_MENU    ? MOD_ALT
+                                      : 0;
+  modifiers = press ? (modifiers | own) : (modifiers & ~own);
+  dispatch::SetKeyModifiers(modifiers);
   return dispatch::Input({self->hwnd_, message, vk, lp}) ? TRUE : FALSE;
 }
 

@@ -341,7 +341,8 @@ void HeadlessBackend::DoubleClick(HWND hwnd, POINT p) {
   MouseUp(hwnd, p);
 }
 
-bool HeadlessBackend::Key(HWND hwnd, UINT vk, bool sys) {
+bool HeadlessBackend::Key(HWND hwnd, UINT vk, bool sys, UINT modifiers) {
+  dispatch::SetKeyModifiers(modifiers);
   const bool consumed = dispatch::Input({hwnd, sys ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 1});
   RunPending();
   if (CWnd::IsWindow(hwnd)) dispatch::Input({hwnd, sys ? WM_SYSKEYUP : WM_KEYUP, vk, 1});

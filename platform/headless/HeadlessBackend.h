@@ -106,9 +106,9 @@ class HeadlessBackend : public Backend {
   void MouseUp(HWND hwnd, POINT p);
   void Click(HWND hwnd, POINT p);
   void DoubleClick(HWND hwnd, POINT p);
-  // A key press and release; `sys` for keys pressed with Alt. Answers whether a filter consumed
-  // the press.
-  bool Key(HWND hwnd, UINT vk, bool sys = false);
+  // A key press and release with the modifier keys `modifiers` (MOD_*) held; `sys` for keys
+  // pressed with Alt. Answers whether a filter consumed the press.
+  bool Key(HWND hwnd, UINT vk, bool sys = false, UINT modifiers = 0);
   // A global hot key registered by a window fires.
   bool FireHotKey(int id);
   // The desktop's close request (the window manager's close).

@@ -1,6 +1,7 @@
 // A tiny X client for the end-to-end tests of the boss key and the tray:
 //
-//   mrvq_grab_key hold KEYSYM         grabs the key (no modifiers) on the root window the way a
+//   mrvq_grab_key hold KEYSYM [STATE] grabs the key (with the X modifier mask STATE, none by
+//                                     default; 4 is Control) on the root window the way a
 //                                     desktop's own shortcut does, prints "grabbed" and keeps the
 //                                     grab until it is stopped
 //   mrvq_grab_key try KEYSYM STATE    tries to grab the key with the X modifier mask STATE (16 is
@@ -43,7 +44,8 @@ bool Grab(Display* display, const char* keysym, unsigned state) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s hold KEYSYM | try KEYSYM STATE | owner SELECTION\n", argv[0]);
+    std::fprintf(stderr, "usage: %s hold KEYSYM [STATE] | try KEYSYM STATE | owner SELECTION\n",
+                 argv[0]);
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -66,7 +68,8 @@ int main(int argc, char** argv) {
     return granted ? 0 : 1;
   }
   if (std::strcmp(mode, "hold") == 0) {
-    if (!Grab(display, argv[2], 0)) {
+    const unsigned state = argc >= 4 ? static_cast<unsigned>(std::atoi(argv[3])) : 0;
+    if (!Grab(display, argv[2], state)) {
       std::printf("refused\n");
       return 1;
     }

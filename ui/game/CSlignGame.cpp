@@ -4,6 +4,7 @@
 
 #include "net/Heartbeat.h"
 #include "platform/Platform.h"
+#include "platform/WndRef.h"
 #include "ui/launcher/CMainWnd.h"
 #include "ui/popups/CVipmsgWnd.h"
 
@@ -304,9 +305,13 @@ LRESULT CSlignGame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
       OnLButtonDown({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       break;
-    case WM_LBUTTONUP:
+    case WM_LBUTTONUP: {
+      // A release can open a modal dialog, and the window can go while it runs.
+      const WndRef<CSlignGame> self(this);
       OnLButtonUp({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      if (!self) return 0;
       break;
+    }
     case WM_LBUTTONDBLCLK:
       OnLButtonDblClk({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       break;

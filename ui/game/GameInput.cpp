@@ -2,6 +2,7 @@
 // the caption, the boss-key tooltip, the actions the buttons ask for, and the animation frames
 // the workers post.
 #include "platform/Platform.h"
+#include "ui/dialogs/CBosskey.h"
 #include "ui/game/CSlignGame.h"
 #include "ui/launcher/CMainWnd.h"
 
@@ -152,7 +153,11 @@ void CSlignGame::OpenPayWindow() {
 }
 
 void CSlignGame::OpenBossKeyDialog() {
-  // The boss-key dialog runs modally from here.
+  HideTip();
+  CBosskey dialog(this);
+  dialog.DoModal();
+  // The game window may have been closed while the dialog ran (the desktop's close, the leave
+  // question answered): then this object is gone and nothing more may touch it.
 }
 
 void CSlignGame::StartCacheClearing() {

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "app/AutoStart.h"
 #include "app/ProcessUtils.h"
 #include "app/Startup.h"
 #include "package/PluginPackage.h"
 #include "platform/Platform.h"
 #include "platform/Resources.h"
+#include "ui/dialogs/CMessage.h"
 #include "ui/game/CSlignGame.h"
 #include "ui/popups/CWebDlg.h"
 
@@ -140,8 +142,10 @@ void CMainWnd::OnCommand(UINT id) {
       exitRequested = 1;
       SendMessage(WM_CLOSE);
       break;
-    case kCmdClearCache:  // cache clearing and the settings dialog come with their own windows
     case kCmdSettings:
+      OpenSettingsDialog(this);
+      break;
+    case kCmdClearCache:  // cache clearing comes with its own worker
     default:
       break;
   }
@@ -309,6 +313,7 @@ void CMainWnd::OnClose() {
   }
   platform::RemoveTrayIcon(GetSafeHwnd(), kTrayIconId);
   ini_.SaveLauncherSettings(*this, GetSafeHwnd());
+  autostart::ApplyAutoStart(autoStart, programPath);
   ShowWindow(SW_HIDE);
   DefWindowProc(WM_CLOSE, 0, 0);
 }

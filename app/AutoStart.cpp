@@ -1,0 +1,72 @@
+#include "app/AutoStart.h"
+
+#include "install/InstallPlan.h"
+#include "platform/Backend.h"
+#include "platform/FileNames.h"
+#include "platform/InstallFiles.h"
+
+namespace autostart {
+namespace {
+
+constexpr unsigned kEntryMode = 0644;
+
+std::string InstallFolder(const platform::EnvLookup& env) {
+  return install::InstallFolderFor(
+      platform::SpecialFolderPath(platform::SpecialFolder::kAppData, env));
+}
+
+}  // namespace
+
+std::string EntryPath(const platform::EnvLookup& env) {
+  const std::string folder = platform::SpecialFolderPath(platform::SpecialFolder::kAutostart, env);
+  return folder.empty() ? "" : folder + "/" + kEntryName;
+}
+
+std::optional<std::string> EntryText(std::string_view program, std::string_view icon) {
+  std::optional<std::string> text = install::DesktopEntryText(install::kDisplayName, program, icon);
+  if (!text) return std::nullopt;
+  // The same entry as the shortcuts', with the hidden start on its command line.
+  const size_t exec = text->find("\nExec=");
+  if (exec == std::string::npos) return std::nullopt;
+  text->insert(text->find('\n', exec + 1), " -hh");
+  *text += "X-GNOME-Autostart-enabled=true\n";
+  return text;
+}
+
+bool IsInstalledCopy(const std::string& programPath, const platform::EnvLookup& env) {
+  const std::string folder = InstallFolder(env);
+  if (folder.empty() || programPath.empty()) return false;
+  const std::string installed = platform::RealPath(folder + platform::kExecutableName);
+  return !installed.empty() && installed == platform::RealPath(programPath);
+}
+
+Result ApplyAutoStart(int autoStart, const std::string& programPath,
+                      const platform::EnvLookup& env) {
+  if (autoStart != 0 && autoStart != 1) return Result::kLeft;
+  if (!IsInstalledCopy(programPath, env)) return Result::kLeft;
+  const std::string path = EntryPath(env);
+  if (path.empty()) return Result::kFailed;
+  const std::string folder = platform::SpecialFolderPath(platform::SpecialFolder::kAutostart, env);
+  if (autoStart == 0) {
+    switch (platform::RemoveFileInside(folder, path)) {
+      case platform::RemoveResult::kRemoved:
+        return Result::kRemoved;
+      case platform::RemoveResult::kMissing:
+        return Result::kLeft;
+      default:
+        return Result::kFailed;
+    }
+  }
+  const std::string installFolder = InstallFolder(env);
+  const std::optional<std::string> text =
+      EntryText(installFolder + platform::kExecutableName, installFolder + install::kIconFileName);
+  if (!text || !platform::CreateFolders(folder)) return Result::kFailed;
+  return platform::WriteFileReplacing(path, *text, kEntryMode) ? Result::kWritten : Result::kFailed;
+}
+
+Result ApplyAutoStart(int autoStart, const std::string& programPath) {
+  return ApplyAutoStart(autoStart, programPath,
+                        [](const char* name) { return platform::CurrentBackend().GetEnv(name); });
+}
+
+}  // namespace autostart

@@ -1,0 +1,183 @@
+#include "ui/dialogs/CBosskey.h"
+
+#include "install/InstallPlan.h"
+#include "platform/Platform.h"
+#include "ui/launcher/CMainWnd.h"
+#include "ui/skin/SkinPaint.h"
+
+namespace {
+
+constexpr uint32_t kPromptColour = 0xFFFFFFFF;
+constexpr const char* kPrompt = "请输入老板键:";
+// Arial 10 points at the desktop's 96 dots per inch.
+constexpr int kFieldFontPixels = 13;
+
+// The field's font: Arial, or the desktop's sans-serif face where Arial is not installed, so
+// the key's name always shows.
+SkinFont FieldFont() {
+  SkinFont font = CreateFamilyFont("Arial", kFieldFontPixels);
+  if (font) return font;
+  return SkinFont("Sans", kFieldFontPixels, false);
+}
+
+}  // namespace
+
+CBosskey::CBosskey(CWnd* parent) : parent_(parent) {}
+
+int CBosskey::DoModal() {
+  RECT area;
+  if (parent_ != nullptr && parent_->GetSafeHwnd() != kNoWindow) {
+    parent_->GetWindowRect(&area);
+  } else {
+    const SIZE screen = platform::PrimaryScreenSize();
+    area = {0, 0, screen.cx, screen.cy};
+  }
+  const int left = area.left + (area.Width() - kWidth) / 2;
+  const int top = area.top + (area.Height() - kHeight) / 2;
+  return CDialog::DoModal(kTitle, WS_POPUP, {left, top, left + kWidth, top + kHeight}, parent_);
+}
+
+BOOL CBosskey::OnInitDialog() {
+  CDialog::OnInitDialog();
+  LoadSkinImage(skin::kBossKeyBackground, &backgroundImage_);
+  LoadSkinImage(skin::kOkButton, &okImage_);
+  LoadSkinImage(skin::kBossKeyClose, &closeImage_);
+  closeRect = {width - 11, 0, width, 11};
+  okRect = {width - 116, 73, width - 56, 94};
+  RECT frame;
+  GetWindowRect(&frame);
+  MoveWindow(frame.left, frame.top, width, height, FALSE);
+  fieldFont_ = FieldFont();
+
+  field_.rect = {134, 72, 225, 94};
+  // The boss key as the settings hold it: key in the low byte, modifier flags in the low byte
+  // of the high half.
+  const CMainWnd* launcher = TheLauncher();
+  const int hotKey = launcher != nullptr ? launcher->hotKey : -1;
+  if (hotKey != -1) {
+    field_.SetHotKey(static_cast<UINT>(hotKey) & 0xFF, (static_cast<UINT>(hotKey) >> 16) & 0xFF);
+  }
+  SetFocus();
+  textFont_ = CreateSkinFont(12);
+  return TRUE;
+}
+
+void CBosskey::Draw(cairo_t* cr) const {
+  DrawSkinImage(cr, backgroundImage_, {0, 0, width, height});
+  DrawSpriteFrame(cr, SkinButton{closeRect, &closeImage_, closeState});
+  DrawSpriteFrame(cr, SkinButton{okRect, &okImage_, okState});
+  DrawSkinText(cr, kPrompt, textFont_, kPromptColour,
+               {50, textFont_.fallback() ? 74.0 : 73.0, 84, 20});
+  field_.Paint(cr, fieldFont_);
+}
+
+void CBosskey::InvalidateRect(const RECT& r) {
+  // The whole window is repainted from its off-screen image, so any part costs one paint.
+  if (!r.IsEmpty()) Invalidate();
+}
+
+void CBosskey::OnMouseMove(POINT p) {
+  if (closeRect.Contains(p)) {
+    if (closeState != 0) return;
+    closeState = 1;
+    okState = 0;
+  } else if (okRect.Contains(p)) {
+    if (okState != 0) return;
+    okState = 1;
+    closeState = 0;
+  } else {
+    if (closeState == 0 && okState == 0) return;  // nothing to repaint
+    closeState = 0;
+    okState = 0;
+  }
+  InvalidateRect(closeRect);
+  InvalidateRect(okRect);
+}
+
+void CBosskey::OnLButtonDown(POINT p) {
+  if (closeRect.Contains(p) || okRect.Contains(p)) return;
+  // A press in the field is the field's: it has the keyboard already.
+  if (field_.rect.Contains(p)) return;
+  // Any other point drags the dialog, the prompt included.
+  ReleaseCapture();
+  SendMessage(WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+}
+
+void CBosskey::OnLButtonUp(POINT p) {
+  if (closeRect.Contains(p)) {
+    if (closeState == 1) EndDialog(IDCANCEL);
+  } else if (okRect.Contains(p)) {
+    Apply();
+  }
+}
+
+void CBosskey::Apply() {
+  CMainWnd* launcher = TheLauncher();
+  if (launcher == nullptr || launcher->GetSafeHwnd() == kNoWindow) {
+    EndDialog(IDCANCEL);
+    return;
+  }
+  const int value = static_cast<int>((field_.Modifiers() << 16) | field_.VirtualKey());
+  if (value == launcher->hotKey) {
+    EndDialog(IDOK);
+    return;
+  }
+  const int old = launcher->hotKey;
+  platform::UnregisterHotKey(launcher->GetSafeHwnd(), kBossKeyId);
+  launcher->hotKey = value;
+  if (!launcher->RegisterBossKey()) {
+    // The desktop refused the new key (another program holds it). The player keeps the key he
+    // had instead of being left with none, and may choose another one.
+    launcher->hotKey = old;
+    if (old != -1) launcher->RegisterBossKey();
+    const HWND self = GetSafeHwnd();
+    platform::MessageBox(self, "注册热键失败", install::kDisplayName, MB_OK);
+    if (IsWindow(self)) SetFocus();
+    return;
+  }
+  launcher->hotKeyName = field_.GetText();
+  EndDialog(IDOK);
+}
+
+BOOL CBosskey::PreTranslateMessage(MSG* msg) {
+  // Every key typed into the dialog is the field's: Enter, Escape and Tab are keys a player may
+  // choose, not OK, Cancel or a move to another control.
+  if (msg->hwnd == GetSafeHwnd() && IsKeyMessage(msg->message) && msg->message != WM_CHAR) {
+    const UINT mods = platform::GetKeyModifiers();
+    const UINT held = ((mods & MOD_SHIFT) != 0 ? HOTKEYF_SHIFT : 0) |
+                      ((mods & MOD_CONTROL) != 0 ? HOTKEYF_CONTROL : 0) |
+                      ((mods & MOD_ALT) != 0 ? HOTKEYF_ALT : 0);
+    if (field_.OnKey(msg->message, msg->wParam, msg->lParam, held)) InvalidateRect(field_.rect);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+LRESULT CBosskey::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT:
+      PaintBuffered(*this, [this](cairo_t* cr) { Draw(cr); });
+      return 0;
+    case WM_MOUSEMOVE:
+      OnMouseMove({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return 0;
+    case WM_LBUTTONDOWN:
+      OnLButtonDown({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return 0;
+    case WM_LBUTTONUP:
+      OnLButtonUp({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return 0;
+    case WM_CLOSE:
+      // The desktop's close is the close button: nothing changes.
+      EndDialog(IDCANCEL);
+      return 0;
+    case WM_DESTROY:
+      closeImage_.Reset();
+      okImage_.Reset();
+      backgroundImage_.Reset();
+      break;
+    default:
+      break;
+  }
+  return CDialog::WindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,55 @@
+// The boss-key dialog: the player picks the global hot key that hides and shows the game. A
+// 355 x 169 custom-drawn modal dialog over the game window, with a close button, the prompt
+// "请输入老板键:", the key field and an OK button. OK registers the new key at once; the launcher
+// writes it to the settings file when it closes.
+#pragma once
+
+#include "platform/Wnd.h"
+#include "ui/dialogs/CHotKeyEdit.h"
+#include "ui/skin/SkinImage.h"
+#include "ui/skin/SkinText.h"
+
+class CBosskey : public CDialog {
+ public:
+  explicit CBosskey(CWnd* parent);
+
+  // Runs the dialog modally, centred over its parent; IDOK or IDCANCEL, -1 when it could not be
+  // made. The parent may be gone when this returns.
+  int DoModal();
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+
+  static constexpr int kWidth = 355;
+  static constexpr int kHeight = 169;
+  static constexpr const char* kTitle = "老板键";
+
+  RECT closeRect;
+  RECT okRect;
+  int width = kWidth;
+  int height = kHeight;
+  int closeState = 0;  // 0 normal, 1 hover
+  int okState = 0;
+  const CHotKeyEdit& Field() const { return field_; }
+  bool FallbackFont() const { return textFont_.fallback(); }
+
+  // Paints the whole dialog onto `cr` (what WM_PAINT draws into the window's buffer).
+  void Draw(cairo_t* cr) const;
+
+ protected:
+  BOOL OnInitDialog() override;
+
+ private:
+  void OnMouseMove(POINT p);
+  void OnLButtonDown(POINT p);
+  void OnLButtonUp(POINT p);
+  // OK: registers the field's key as the boss key, or stays with the old one.
+  void Apply();
+  void InvalidateRect(const RECT& r);
+
+  CWnd* parent_;
+  SkinImage closeImage_, okImage_, backgroundImage_;
+  SkinFont textFont_;
+  SkinFont fieldFont_;
+  CHotKeyEdit field_;
+};
