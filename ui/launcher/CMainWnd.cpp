@@ -8,6 +8,7 @@
 #include "platform/Platform.h"
 #include "platform/Resources.h"
 #include "ui/game/CSlignGame.h"
+#include "ui/launcher/CacheClearing.h"
 #include "ui/popups/CWebDlg.h"
 
 namespace {
@@ -140,8 +141,11 @@ void CMainWnd::OnCommand(UINT id) {
       exitRequested = 1;
       SendMessage(WM_CLOSE);
       break;
-    case kCmdClearCache:  // cache clearing and the settings dialog come with their own windows
-    case kCmdSettings:
+    case kCmdClearCache:
+      // Each selection starts another worker, each with its own report.
+      StartClearCacheWorker();
+      break;
+    case kCmdSettings:  // the settings dialog comes with its own window
     default:
       break;
   }
