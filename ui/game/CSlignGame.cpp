@@ -7,10 +7,19 @@
 #include "platform/WndRef.h"
 #include "ui/launcher/CMainWnd.h"
 #include "ui/popups/CVipmsgWnd.h"
+#include "ui/popups/CPayWnd.h"
 
 namespace {
 
 CSlignGame* gCurrentGameWindow = nullptr;
+
+// Ends a held panel: the panel deletes itself once its window is gone.
+template <class T>
+void EndPanel(WndRef<T>* panel) {
+  const HWND hwnd = panel->handle();
+  panel->reset();
+  platform::SendMessage(hwnd, WM_CLOSE, 0, 0);
+}
 
 constexpr DWORD kGameStyle =
     WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
@@ -151,11 +160,7 @@ void CSlignGame::ToggleMaximize() {
   } else {
     SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE);
   }
-  if (payWindow != nullptr && payWindow->GetSafeHwnd() != kNoWindow) {
-    POINT at{width - 400, 40};
-    ClientToScreen(&at);
-    payWindow->MoveWindow(at.x, at.y, 238, 270, TRUE);
-  }
+  if (CPayWnd* pay = payWindow.get()) pay->MoveTo({width - 400, 40});
 }
 
 void CSlignGame::AskLeaveGame() {
@@ -208,20 +213,12 @@ void CSlignGame::OnTimer(UINT_PTR id) {
   StartBannerAnimation(worker_, !trialBannerImage_.empty());
 }
 
-void CSlignGame::ClosePanel(CWnd** panel) {
-  if (*panel == nullptr) return;
-  CWnd* w = *panel;
-  *panel = nullptr;
-  w->SendMessage(WM_CLOSE);
-  delete w;
-}
-
 void CSlignGame::OnClose() {
   // The workers stop at their next look; what they share stays alive until they have.
   if (worker_) worker_->Close();
   KillTimer(kBannerTimer);
-  ClosePanel(&activationWindow);
-  ClosePanel(&payWindow);
+  EndPanel(&activationWindow);
+  EndPanel(&payWindow);
   CloseService();
   for (SkinImage* image :
        {&backgroundImage_, &selectServerImage_, &closeImage_, &minimizeImage_, &clearCacheImage_,
@@ -346,10 +343,16 @@ LRESULT CSlignGame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       OnBusyDone();
       break;
     case kMsgCloseActivation:
-      ClosePanel(&activationWindow);
+      EndPanel(&activationWindow);
       break;
     case kMsgClosePayment:
-      ClosePanel(&payWindow);
+      EndPanel(&payWindow);
+      break;
+    case WM_MOVE:
+      PlacePanels();
+      break;
+    case WM_SHOWWINDOW:
+      PanelsFollowVisibility(wParam != 0);
       break;
     case kMsgChatLinked:
       OnChatLinked(static_cast<int>(wParam), lParam);

@@ -19,6 +19,8 @@
 #include "web/CWebBrowser.h"
 
 class CMainWnd;
+class CJihuoWnd;
+class CPayWnd;
 class CVipmsgWnd;
 namespace net {
 struct HeartbeatControl;
@@ -103,8 +105,8 @@ class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
   bool serviceReceived = false;  // a customer-service parameter was handed over
   bool vipBlinking = false;
   int trackingMouse = 0;
-  CWnd* activationWindow = nullptr;
-  CWnd* payWindow = nullptr;
+  WndRef<CJihuoWnd> activationWindow;
+  WndRef<CPayWnd> payWindow;
   WndRef<CVipmsgWnd> chatWindow;
   ServiceFields serviceFields;  // UTF-8; converted for the library at each call
   std::string serviceReply;     // the chat page address the library delivered last
@@ -146,7 +148,9 @@ class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
   void FollowChat();
   void ShowChatWithGame(bool shown);
   ServiceAccount ServiceAccountInfo() const;
-  void ClosePanel(CWnd** panel);
+  // The payment and activation panels follow the window: its moves, its hiding and showing.
+  void PlacePanels();
+  void PanelsFollowVisibility(bool visible);
   void ShowTip(const std::string& text);
   void HideTip();
   void InvalidateRect(const RECT& r);
