@@ -1,14 +1,16 @@
 // The game window: a borderless, resizable window that paints its own 30-pixel caption (logo,
 // title, trial banner, VIP button and the row of caption buttons) and shows the game page below
-// it. The launcher creates it when the access page opens a game and deletes it when the player
+// it. The launcher creates it when the access page opens a game and closes it when the player
 // leaves; the player leaves only through the leave question, which hands control back to the
-// launcher (message 1126).
+// launcher (message 1126). Once its window exists the object deletes itself when the window goes
+// (platform/WndRef.h).
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "platform/Wnd.h"
+#include "platform/WndRef.h"
 #include "ui/game/GameAnimations.h"
 #include "ui/game/GameCaption.h"
 #include "ui/skin/SkinImage.h"
@@ -30,10 +32,11 @@ inline constexpr UINT kMsgNavigateLoader = WM_USER + 306;
 
 class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
  public:
-  // Creates the window, hidden, with its page loading; GetSafeHwnd() is kNoWindow when that
-  // failed.
   CSlignGame();
   ~CSlignGame() override;
+  // Creates the window, hidden, with its page loading. False when that failed: the window is
+  // gone and the caller deletes the object.
+  bool Create();
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL PreTranslateMessage(MSG* msg) override;
@@ -79,9 +82,10 @@ class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
   bool serviceReceived = false;  // a customer-service parameter was handed over
   bool vipBlinking = false;
   int trackingMouse = 0;
-  CWnd* activationWindow = nullptr;
-  CWnd* payWindow = nullptr;
-  CWnd* chatWindow = nullptr;
+  // The panels, each held as every held window is (platform/WndRef.h).
+  WndRef<CWnd> activationWindow;
+  WndRef<CWnd> payWindow;
+  WndRef<CWnd> chatWindow;
   // While it is on show the tooltip has this text.
   bool TipVisible() const { return tipVisible_; }
 
@@ -107,12 +111,13 @@ class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
   void EndBanner();
   void OnBusyFrame(int frame);
   void OnBusyDone();
-  void ClosePanel(CWnd** panel);
+  void ClosePanel(WndRef<CWnd>* panel);
   void ShowTip(const std::string& text);
   void HideTip();
   void InvalidateRect(const RECT& r);
   bool CreatePage();
   void ShutdownPage();
+  void PostNcDestroy() override { delete this; }
   CaptionImageSizes ImageSizes() const;
   bool AccountBound() const;
 
@@ -134,5 +139,5 @@ class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
   RECT normalRect_{};  // where a restore puts the window back
 };
 
-// The game window created last, while its window exists.
+// The game window created last, while its window exists; else nullptr.
 CSlignGame* currentGameWindow();

@@ -139,12 +139,12 @@ void CSlignGame::OpenChat() {
 }
 
 void CSlignGame::OpenActivationWindow() {
-  if (activationWindow != nullptr) return;
+  if (activationWindow) return;
   // The activation panel is made here, hidden until its page has loaded.
 }
 
 void CSlignGame::OpenPayment() {
-  if (payWindow != nullptr) return;
+  if (payWindow) return;
   const CMainWnd* launcher = TheLauncher();
   if (launcher == nullptr) return;
   if (launcher->payParam.empty()) {

@@ -67,6 +67,7 @@ class CMainWnd : public CWnd, public LauncherState {
  private:
   int OnCreate();
   void OnClose();
+  void OnDestroy();
   void OnShowWindow(bool show);
   void OnMove();
   void CreateAccessDialog();
