@@ -251,13 +251,21 @@ std::string CMainWnd::SidePageUrl(int button) const {
 
 void CMainWnd::OnMouseMove(POINT p) {
   const int hit = HitButton(p);
+  // The hand over close and minimise, set on every move over them; anywhere else the window's
+  // own arrow comes back, as the desktop would put back a window's class cursor.
+  const bool hand = hit == kClose || hit == kMinimize;
+  if (hand) {
+    SetCursor(platform::Cursor::kHand);
+  } else if (handCursor_) {
+    SetCursor(platform::Cursor::kArrow);
+  }
+  handCursor_ = hand;
   if (hit < 0) {
     // Over the frame outside the buttons every move clears the hover looks and repaints.
     for (SkinButton& b : buttons_) b.state = 0;
     PaintLayered();
     return;
   }
-  if (hit == kClose || hit == kMinimize) SetCursor(platform::Cursor::kHand);
   if (buttons_[hit].state != 0) return;
   for (int i = 0; i < kButtonCount; ++i) buttons_[i].state = i == hit ? 1 : 0;
   PaintLayered();
