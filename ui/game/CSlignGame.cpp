@@ -11,7 +11,8 @@
 
 namespace {
 
-CSlignGame* gCurrentGameWindow = nullptr;
+// Looked up by handle, so it never names a window that is gone.
+WndRef<CSlignGame> gCurrentGameWindow;
 
 // Ends a held panel: the panel deletes itself once its window is gone.
 template <class T>
@@ -27,18 +28,21 @@ constexpr DWORD kGameStyle =
 }  // namespace
 
 CSlignGame* currentGameWindow() {
-  return gCurrentGameWindow;
+  return gCurrentGameWindow.get();
 }
 
 CSlignGame::CSlignGame() : site_(new CWebCtrlInterFace(true)) {
   // The game page gets no script object: it cannot call into the program.
   site_->AddRef();
-  CreateEx(0, "", kGameStyle, RECT{0, 0, 0, 0}, nullptr);
+}
+
+bool CSlignGame::Create() {
+  return CreateEx(0, "", kGameStyle, RECT{0, 0, 0, 0}, nullptr);
 }
 
 CSlignGame::~CSlignGame() {
   if (worker_) worker_->Close();
-  if (GetSafeHwnd() != kNoWindow) DestroyWindow();
+  if (GetSafeHwnd() != kNoWindow) DestroyWindowForDelete();
   ShutdownPage();
 }
 
@@ -234,7 +238,7 @@ void CSlignGame::OnClose() {
 
 void CSlignGame::OnDestroy() {
   if (worker_) worker_->Close();
-  if (gCurrentGameWindow == this) gCurrentGameWindow = nullptr;
+  if (gCurrentGameWindow == this) gCurrentGameWindow.reset();
   CloseService();
   // The page goes with the window, whichever way the window goes.
   ShutdownPage();

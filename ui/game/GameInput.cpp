@@ -131,8 +131,6 @@ void CSlignGame::HideTip() {
 
 // Actions.
 
-}
-
 void CSlignGame::OpenBossKeyDialog() {
   HideTip();
   CBosskey dialog(this);
