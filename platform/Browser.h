@@ -22,7 +22,6 @@ enum class BrowserEventKind {
   kDocumentComplete,  // url: the main frame's document finished loading
   kWindowClosing,     // the page called window.close()
   kScriptCall,        // the page called the script object: op, args (already resolved)
-  kScriptInvoke,      // a scripted page (tests) calls the script object by name: name, args
   kProcessGone,       // the page's process ended; the view reloads once
 };
 
@@ -36,7 +35,6 @@ struct BrowserEvent {
   bool userGesture = false;  // the player's click asked for it, not the page's script alone
   // Script calls.
   int op = -1;
-  std::string name;
   std::vector<std::string> args;
   std::string origin;  // the calling document's origin
   int64_t sentUs = 0;  // when the page made the call, on the monotonic clock (0: unknown)

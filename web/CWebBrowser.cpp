@@ -107,19 +107,12 @@ bool CWebBrowser::OnBrowserEvent(WPARAM wParam, LPARAM lParam, CWebEvents* event
     case K::kWindowClosing:
       events->OnWindowClosing();
       break;
-    case K::kScriptCall:
-    case K::kScriptInvoke: {
+    case K::kScriptCall: {
       // The engine offers the script object only to trusted documents; a call that claims
       // another origin is dropped here as well.
       CJSDispatch* script = site_ != nullptr ? site_->ScriptObject() : nullptr;
       if (script == nullptr || !CallerTrusted(e->origin)) break;
-      if (e->kind == K::kScriptCall) {
-        if (e->op >= 0 && e->op < kJSOpCount) script->Deliver({static_cast<JSOp>(e->op), e->args});
-      } else if (const std::optional<int> id = CJSDispatch::IdOfName(e->name)) {
-        std::optional<std::string> result;
-        script->InvokeScript(*id, e->args, &result);
-        e->text = result.value_or("");
-      }
+      if (e->op >= 0 && e->op < kJSOpCount) script->Deliver({static_cast<JSOp>(e->op), e->args});
       break;
     }
     case K::kProcessGone:

@@ -357,21 +357,26 @@ class GtkWebView : public NativeBrowser {
     auto* self = static_cast<GtkWebView*>(data);
     if (g_strcmp0(webkit_user_message_get_name(message), "mrvq.call") != 0) return FALSE;
     GVariant* params = webkit_user_message_get_parameters(message);
-    if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE("(siasx)"))) {
+    if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE("(siaayx)"))) {
       return TRUE;
     }
     const char* origin = nullptr;
     gint32 op = -1;
     GVariantIter* args = nullptr;
     gint64 sentUs = 0;
-    g_variant_get(params, "(&siasx)", &origin, &op, &args, &sentUs);
+    g_variant_get(params, "(&siaayx)", &origin, &op, &args, &sentUs);
     BrowserEvent e;
     e.kind = BrowserEventKind::kScriptCall;
     e.origin = origin;
     e.op = op;
     e.sentUs = sentUs;
-    const char* arg = nullptr;
-    while (g_variant_iter_loop(args, "&s", &arg)) e.args.emplace_back(arg);
+    // Each argument comes with its length: page strings may hold NUL.
+    while (GVariant* arg = g_variant_iter_next_value(args)) {
+      gsize size = 0;
+      const auto* bytes = static_cast<const char*>(g_variant_get_fixed_array(arg, &size, 1));
+      e.args.emplace_back(bytes != nullptr ? bytes : "", size);
+      g_variant_unref(arg);
+    }
     g_variant_iter_free(args);
     self->Raise(e);
     return TRUE;

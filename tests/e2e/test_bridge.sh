@@ -36,6 +36,9 @@ expected=$(cat <<'OPS'
 {"op":"OnShowIM","args":[""]}
 {"op":"OnShowIM","args":[""]}
 {"op":"OnShowIM","args":["<102400 bytes>"]}
+{"op":"OnShowIM","args":["nul\u0000after"]}
+{"op":"OnShowIM","args":["x�y�😀"]}
+{"op":"OnShowIM","args":["obj\u0000ect"]}
 {"op":"OnShowIM","args":["frames:object,none"]}
 OPS
 )

@@ -6,6 +6,7 @@
 #include "platform/IniStore.h"
 #include "platform/Platform.h"
 #include "tests/unit/AppTestSupport.h"
+#include "tests/unit/ScriptedPage.h"
 #include "ui/game/CSlignGame.h"
 #include "ui/launcher/CMainWnd.h"
 #include "ui/popups/CWebDlg.h"
@@ -62,7 +63,7 @@ class AccessDialogTest : public AppTest {
     backend.PageEvent(DialogHwnd(), kAccessBrowserId, e);
   }
   bool Call(const std::string& name, std::vector<std::string> args) {
-    return backend.PageCall(DialogHwnd(), kAccessBrowserId, name, std::move(args));
+    return headless_test::PageCall(backend, DialogHwnd(), kAccessBrowserId, name, args);
   }
   std::unique_ptr<CMainWnd> launcher;
 };

@@ -6,8 +6,8 @@
 // A bare read of API_jihuo, API_success or API_close acts like a call: the read does the work and
 // gives a function that does nothing, so `external.API_success;` and `external.API_success()`
 // both act exactly once. WD_JAPI and OpenGameWindowNew need their arguments and act when called.
-// Arguments are strings; a missing, undefined or null argument is the empty string, any other
-// value its JavaScript string form.
+// Arguments are strings, passed whole (NUL included; a lone surrogate becomes U+FFFD); a missing,
+// undefined or null argument is the empty string, any other value its JavaScript string form.
 #include <jsc/jsc.h>
 #include <malloc.h>
 #include <webkit2/webkit-web-extension.h>
@@ -19,6 +19,7 @@
 
 #include "platform/Origin.h"
 #include "web/CJSDispatch.h"
+#include "web/ScriptText.h"
 
 namespace {
 
@@ -51,19 +52,44 @@ void Forward(guint64 pageId, const std::string& origin, const std::vector<JSCall
   WebKitWebPage* page = webkit_web_extension_get_page(gExtension, pageId);
   if (page == nullptr) return;
   for (const JSCall& call : calls) {
+    // Each argument travels as bytes with its length: page strings may hold NUL.
     GVariantBuilder args;
-    g_variant_builder_init(&args, G_VARIANT_TYPE("as"));
-    for (const std::string& a : call.args) g_variant_builder_add(&args, "s", a.c_str());
+    g_variant_builder_init(&args, G_VARIANT_TYPE("aay"));
+    for (const std::string& a : call.args) {
+      g_variant_builder_add_value(
+          &args, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, a.data(), a.size(), 1));
+    }
     WebKitUserMessage* msg = webkit_user_message_new(
-        "mrvq.call", g_variant_new("(siasx)", origin.c_str(), static_cast<gint32>(call.op), &args,
+        "mrvq.call", g_variant_new("(siaayx)", origin.c_str(), static_cast<gint32>(call.op), &args,
                                    static_cast<gint64>(g_get_monotonic_time())));
     webkit_web_page_send_message_to_view(page, msg, nullptr, nullptr, nullptr);
   }
 }
 
-std::string ArgumentText(JSCValue* v) {
+// The whole text of a script string. The engine's own UTF-8 conversion ends at a NUL and stops
+// at a lone surrogate; its JSON form escapes both, and TextOfJsonString decodes them.
+std::string StringText(JSCValue* s) {
+  gchar* json = jsc_value_to_json(s, 0);
+  std::optional<std::string> text = json != nullptr ? TextOfJsonString(json) : std::nullopt;
+  g_free(json);
+  return text.value_or("");
+}
+
+std::string ArgumentText(JSCContext* context, JSCValue* v) {
   if (v == nullptr || jsc_value_is_undefined(v) || jsc_value_is_null(v)) return "";
-  gchar* text = jsc_value_to_string(v);
+  if (jsc_value_is_string(v)) return StringText(v);
+  if (jsc_value_is_object(v)) {
+    // An object's string form, as String(value) gives it, may hold the same characters.
+    JSCValue* ctor = jsc_context_get_value(context, "String");
+    JSCValue* s = jsc_value_is_function(ctor)
+                      ? jsc_value_function_call(ctor, JSC_TYPE_VALUE, v, G_TYPE_NONE)
+                      : nullptr;
+    g_object_unref(ctor);
+    std::string out = s != nullptr && jsc_value_is_string(s) ? StringText(s) : "";
+    if (s != nullptr) g_object_unref(s);
+    return out;
+  }
+  gchar* text = jsc_value_to_string(v);  // numbers and booleans: plain ASCII
   std::string out = text != nullptr ? text : "";
   g_free(text);
   return out;
@@ -86,7 +112,7 @@ JSCValue* CallFunction(GPtrArray* args, gpointer data) {
   std::vector<std::string> scriptArgs;
   scriptArgs.reserve(args->len);
   for (guint i = 0; i < args->len; ++i) {
-    scriptArgs.push_back(ArgumentText(static_cast<JSCValue*>(g_ptr_array_index(args, i))));
+    scriptArgs.push_back(ArgumentText(context, static_cast<JSCValue*>(g_ptr_array_index(args, i))));
   }
   std::optional<std::string> result;
   std::vector<JSCall> calls;
