@@ -110,7 +110,6 @@ class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
   void ClosePanel(CWnd** panel);
   void ShowTip(const std::string& text);
   void HideTip();
-  void InvalidateRect(const RECT& r);
   bool CreatePage();
   void ShutdownPage();
   CaptionImageSizes ImageSizes() const;
