@@ -59,6 +59,9 @@ class NativeWindow {
   virtual void SetGeometry(const RECT& screenRect) = 0;
   virtual void Show(int showCommand) = 0;  // SW_HIDE, SW_SHOW, SW_MINIMIZE, SW_MAXIMIZE, ...
   virtual void Invalidate() = 0;
+  // Marks a part of the window (client coordinates, within the window) for the next paint; the
+  // paint's context is clipped to what was marked. A backend that cannot mark parts repaints all.
+  virtual void InvalidateRect(const RECT& /*rect*/) { Invalidate(); }
   virtual void UpdateNow() = 0;
   // Per-pixel-alpha content: the whole window image, premultiplied ARGB32.
   virtual void PushLayered(cairo_surface_t* image) = 0;

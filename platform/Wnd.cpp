@@ -1,5 +1,8 @@
 #include "platform/Wnd.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/Core.h"
 #include "platform/Dispatch.h"
 #include "platform/Platform.h"
@@ -204,6 +207,13 @@ void CWnd::Invalidate() {
   if (native_) native_->Invalidate();
 }
 
+void CWnd::InvalidateRect(const RECT& rect) {
+  if (!native_) return;
+  const RECT r{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, rect_.Width()),
+               std::min(rect.bottom, rect_.Height())};
+  if (!r.IsEmpty()) native_->InvalidateRect(r);
+}
+
 BOOL CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint) {
   pc::AssertUiThread("CWnd::MoveWindow");
   if (hwnd_ == kNoWindow) return FALSE;
@@ -325,6 +335,14 @@ cairo_t* CWnd::PaintContext() {
     cairo_surface_destroy(s);
   }
   return scratchContext_;
+}
+
+RECT CPaintDC::PaintRect() const {
+  if (cr_ == nullptr) return {};
+  double x1, y1, x2, y2;
+  cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
+  return {static_cast<int>(std::floor(x1)), static_cast<int>(std::floor(y1)),
+          static_cast<int>(std::ceil(x2)), static_cast<int>(std::ceil(y2))};
 }
 
 // Dispatch from the backends.

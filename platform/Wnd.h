@@ -48,6 +48,9 @@ class CWnd {
   BOOL IsZoomed() const { return maximized_; }
   void UpdateWindow();
   void Invalidate();
+  // Marks a rectangle of the client area for repainting; the next WM_PAINT's context is clipped
+  // to the marked parts. An empty rectangle, or one outside the client area, marks nothing.
+  void InvalidateRect(const RECT& rect);
   BOOL MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
   BOOL MoveWindow(const RECT& rect, BOOL repaint = TRUE) {
     return MoveWindow(rect.left, rect.top, rect.Width(), rect.Height(), repaint);
@@ -80,7 +83,8 @@ class CWnd {
   // Replaces the whole window image of a per-pixel-alpha window (ARGB32, premultiplied).
   void UpdateLayeredWindow(cairo_surface_t* image);
 
-  // The context WM_PAINT draws with; valid only while WM_PAINT is being handled.
+  // The context WM_PAINT draws with, clipped to the parts marked for repainting; valid only while
+  // WM_PAINT is being handled.
   cairo_t* PaintContext();
 
  protected:
@@ -115,11 +119,14 @@ class CWnd {
   bool deleting_ = false;  // the object's destructor destroys the window
 };
 
-// Draws during WM_PAINT: the context of the window's current paint.
+// Draws during WM_PAINT: the context of the window's current paint, clipped to the parts that
+// need it.
 class CPaintDC {
  public:
   explicit CPaintDC(CWnd* wnd) : cr_(wnd->PaintContext()) {}
   cairo_t* cr() const { return cr_; }
+  // The smallest rectangle around the parts this paint covers, in client coordinates.
+  RECT PaintRect() const;
 
  private:
   cairo_t* cr_;

@@ -1,6 +1,7 @@
 #include "platform/gtk/GtkWindowImpl.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/Dispatch.h"
@@ -234,14 +235,64 @@ gboolean GtkWindowImpl::OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     return FALSE;  // children (browser views) draw on top
   }
   cairo_save(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_paint(cr);
-  cairo_restore(cr);
-  cairo_save(cr);
-  dispatch::Paint(self->hwnd_, cr);
+  if (self->ClipToOwnPart(cr)) {
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    dispatch::Paint(self->hwnd_, cr);
+  }
   cairo_restore(cr);
   return FALSE;
+}
+
+bool GtkWindowImpl::ClipToOwnPart(cairo_t* cr) {
+  cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+  if (clip->status != CAIRO_STATUS_SUCCESS) {
+    // Not a set of rectangles: paint all of it.
+    cairo_rectangle_list_destroy(clip);
+    return true;
+  }
+  cairo_region_t* own = cairo_region_create();
+  for (int i = 0; i < clip->num_rectangles; ++i) {
+    const cairo_rectangle_t& r = clip->rectangles[i];
+    const int x = static_cast<int>(std::floor(r.x));
+    const int y = static_cast<int>(std::floor(r.y));
+    const cairo_rectangle_int_t box{x, y, static_cast<int>(std::ceil(r.x + r.width)) - x,
+                                    static_cast<int>(std::ceil(r.y + r.height)) - y};
+    cairo_region_union_rectangle(own, &box);
+  }
+  cairo_rectangle_list_destroy(clip);
+  bool covered = false;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(overlay_));
+  for (GList* l = children; l != nullptr; l = l->next) {
+    auto* child = GTK_WIDGET(l->data);
+    // Everything in the overlay but the drawing area is a browser view, opaque once mapped.
+    if (child == area_ || !gtk_widget_get_mapped(child)) continue;
+    // The overlay gives each view a native window of its own; its allocation is relative to
+    // that, so the view's place comes from the translation to the window.
+    GtkAllocation a;
+    gtk_widget_get_allocation(child, &a);
+    int x = 0, y = 0;
+    if (!gtk_widget_translate_coordinates(child, GTK_WIDGET(window_), 0, 0, &x, &y)) continue;
+    const cairo_rectangle_int_t box{x, y, a.width, a.height};
+    cairo_region_subtract_rectangle(own, &box);
+    covered = true;
+  }
+  g_list_free(children);
+  const int left = cairo_region_num_rectangles(own);
+  if (left > 0 && covered) {
+    cairo_new_path(cr);
+    for (int i = 0; i < left; ++i) {
+      cairo_rectangle_int_t r;
+      cairo_region_get_rectangle(own, i, &r);
+      cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    }
+    cairo_clip(cr);
+  }
+  cairo_region_destroy(own);
+  return left > 0;
 }
 
 gboolean GtkWindowImpl::OnConfigure(GtkWidget*, GdkEventConfigure* e, gpointer data) {

@@ -40,6 +40,9 @@ class GtkWindowImpl : public NativeWindow {
   }
   void Show(int cmd) override;
   void Invalidate() override { gtk_widget_queue_draw(GTK_WIDGET(window_)); }
+  void InvalidateRect(const RECT& r) override {
+    gtk_widget_queue_draw_area(GTK_WIDGET(window_), r.left, r.top, r.Width(), r.Height());
+  }
   void UpdateNow() override { gtk_widget_queue_draw(GTK_WIDGET(window_)); }
   void PushLayered(cairo_surface_t* image) override;
   void SetIcon(std::span<const unsigned char> png) override;
@@ -70,6 +73,10 @@ class GtkWindowImpl : public NativeWindow {
   static gboolean OnButton(GtkWidget*, GdkEventButton* e, gpointer self);
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer self);
   static gboolean OnLeave(GtkWidget*, GdkEventCrossing* e, gpointer self);
+  // Clips `cr` to what the window itself shows of the damage: the browser views on show cover
+  // their rectangles (a window clips its children out of its own paint). False when nothing is
+  // left to paint.
+  bool ClipToOwnPart(cairo_t* cr);
   bool PointerStart(int* button, int* rootX, int* rootY, guint32* time);
 
   GtkWindows* registry_;

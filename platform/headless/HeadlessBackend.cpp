@@ -31,6 +31,10 @@ class HeadlessWindow : public NativeWindow {
   }
 
   WindowRecord& rec() { return backend_->windows_.at(hwnd_); }
+  static void MarkAll(WindowRecord& w) {
+    w.dirty = true;
+    w.damage.clear();
+  }
 
   void SetTitle(std::string_view title) override { rec().title = std::string(title); }
   void SetGeometry(const RECT& r) override {
@@ -40,16 +44,23 @@ class HeadlessWindow : public NativeWindow {
     if (resized) {
       cairo_surface_destroy(w.surface);
       w.surface = MakeSurface(r);
-      w.dirty = true;
+      MarkAll(w);
     }
   }
   void Show(int cmd) override {
     WindowRecord& w = rec();
     w.shown = cmd != SW_HIDE;
     w.lastShowCommand = cmd;
-    if (w.shown) w.dirty = true;
+    if (w.shown) MarkAll(w);
   }
-  void Invalidate() override { rec().dirty = true; }
+  void Invalidate() override { MarkAll(rec()); }
+  void InvalidateRect(const RECT& r) override {
+    WindowRecord& w = rec();
+    // Parts only add up while the whole window is not marked already.
+    if (w.dirty && w.damage.empty()) return;
+    w.dirty = true;
+    w.damage.push_back(r);
+  }
   void UpdateNow() override {
     WindowRecord& w = rec();
     if (!w.dirty || !w.shown) return;
@@ -58,8 +69,17 @@ class HeadlessWindow : public NativeWindow {
   void Paint() {
     WindowRecord& w = rec();
     w.dirty = false;
+    const std::vector<RECT> damage = std::move(w.damage);
+    w.damage.clear();
     if ((w.params.exStyle & WS_EX_LAYERED) != 0 && w.layeredPushes > 0) return;
     cairo_t* cr = cairo_create(w.surface);
+    // The paint is clipped to the marked parts, as a desktop clips it to its damage.
+    for (const RECT& r : damage) cairo_rectangle(cr, r.left, r.top, r.Width(), r.Height());
+    if (!damage.empty()) cairo_clip(cr);
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    w.lastPaintBox = {static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2),
+                      static_cast<int>(y2)};
     ++w.paints;
     dispatch::Paint(hwnd_, cr);
     cairo_destroy(cr);

@@ -26,7 +26,11 @@ struct WindowRecord {
   bool shown = false;
   int lastShowCommand = SW_HIDE;
   bool dirty = false;
+  // The parts marked for the next paint; empty while `dirty` means the whole window.
+  std::vector<RECT> damage;
   int paints = 0;
+  // The clip box of the last paint, in client coordinates.
+  RECT lastPaintBox;
   Cursor cursor = Cursor::kArrow;
   bool captured = false;
   int moveDrags = 0;

@@ -442,3 +442,58 @@ TEST_F(GameWindowTest, ClosingWhileBothAnimationsRunStopsTheWorkers) {
 }
 
 }  // namespace
+
+// What each small change repaints: only its rectangles, and the window then looks exactly as
+// after a repaint of everything.
+TEST_F(GameWindowTest, PartialRepaintsMatchAFullRepaint) {
+  Start(false, /*accountBound=*/false);
+  CSlignGame* g = Game();
+  auto pixels = [&] {
+    cairo_surface_t* s = Rec().surface;
+    cairo_surface_flush(s);
+    const unsigned char* d = cairo_image_surface_get_data(s);
+    return std::vector<unsigned char>(
+        d, d + cairo_image_surface_get_stride(s) * cairo_image_surface_get_height(s));
+  };
+  // After each change: the paint covered no more than `within`, and a full repaint changes
+  // nothing.
+  auto expectSameAsFull = [&](const RECT& within, const char* what) {
+    const RECT box = Rec().lastPaintBox;
+    EXPECT_TRUE(box.left >= within.left && box.top >= within.top && box.right <= within.right &&
+                box.bottom <= within.bottom)
+        << what << ": painted " << box.left << "," << box.top << "," << box.right << ","
+        << box.bottom;
+    const std::vector<unsigned char> partial = pixels();
+    const int paints = Rec().paints;
+    g->Invalidate();
+    backend.RunPending();
+    ASSERT_EQ(Rec().paints, paints + 1);
+    EXPECT_EQ(Rec().lastPaintBox, (RECT{0, 0, 1300, 820}));
+    EXPECT_TRUE(partial == pixels()) << what;
+  };
+  const RECT caption{0, 0, 1300, kCaptionHeight + 2};
+
+  Step(150, 1);
+  Step(150, 1);
+  expectSameAsFull(g->trialBanner, "banner frame");
+  backend.MouseMove(GameHwnd(), In(g->payButton));
+  expectSameAsFull(caption, "hover on pay");
+  backend.MouseMove(GameHwnd(), In(g->bossKeyButton));
+  expectSameAsFull(caption, "hover moves to the boss key");
+  backend.MouseMove(GameHwnd(), In(g->minimizeButton));
+  backend.MouseDown(GameHwnd(), In(g->minimizeButton));
+  ASSERT_EQ(g->buttonState[kMinimizeButton], 2);
+  expectSameAsFull(g->minimizeButton, "pressed minimise");
+  backend.MouseMove(GameHwnd(), {200, 15});
+  expectSameAsFull(caption, "hover off");
+  ASSERT_TRUE(g->BeginCacheClearing());
+  ASSERT_TRUE(Settle(Game()->AnimationFrames(), 1, 2));
+  expectSameAsFull(g->clearCacheButton, "busy frame");
+  g->WorkerState()->clearingCache = 0;
+  launcher->accountBound = 1;
+  ASSERT_TRUE(WaitFor([&] {
+    backend.Advance(80);
+    return g->BusyFrame() == -1 && g->trialBanner == RECT{0, 0, -1, -1};
+  }));
+  expectSameAsFull(caption, "banner and busy indicator gone");
+}

@@ -155,7 +155,6 @@ class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
   void PanelsFollowVisibility(bool visible);
   void ShowTip(const std::string& text);
   void HideTip();
-  void InvalidateRect(const RECT& r);
   bool CreatePage();
   void ShutdownPage();
   void PostNcDestroy() override { delete this; }

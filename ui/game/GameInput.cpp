@@ -6,12 +6,6 @@
 #include "ui/game/CSlignGame.h"
 #include "ui/launcher/CMainWnd.h"
 
-void CSlignGame::InvalidateRect(const RECT& r) {
-  // The platform repaints whole windows; the caption is drawn off-screen, so that costs one
-  // buffered paint.
-  if (!r.IsEmpty()) Invalidate();
-}
-
 void CSlignGame::RefreshHover() {
   for (int id = kSelectServerButton; id <= kPayButton; ++id) {
     if (id == hoverId) continue;

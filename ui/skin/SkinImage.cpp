@@ -78,6 +78,12 @@ bool LoadSkinImage(int id, SkinImage* slot) {
   return !slot->empty();
 }
 
+bool CrossesClip(cairo_t* cr, double x, double y, double width, double height) {
+  double x1, y1, x2, y2;
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  return x < x2 && x + width > x1 && y < y2 && y + height > y1;
+}
+
 void DrawSkinImage(cairo_t* cr, const SkinImage& image, const RECT& dest) {
   DrawSkinImagePart(cr, image, {dest.left, dest.top, dest.Width(), dest.Height()},
                     {0, 0, image.Width(), image.Height()});
@@ -100,6 +106,7 @@ void DrawSkinImagePart(cairo_t* cr, const SkinImage& image, const SkinRect& dest
   const double dy = dest.y + (y0 - src.y) * sy;
   const double dw = (x1 - x0) * sx;
   const double dh = (y1 - y0) * sy;
+  if (!CrossesClip(cr, dx, dy, dw, dh)) return;
 
   cairo_save(cr);
   if (dest.width == src.width && dest.height == src.height) {

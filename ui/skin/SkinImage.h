@@ -58,6 +58,10 @@ class SkinImage {
 // answer false.
 bool LoadSkinImage(int id, SkinImage* slot);
 
+// Whether anything drawn in the rectangle (user coordinates of `cr`) can reach the surface
+// through `cr`'s clip; drawing that cannot is skipped.
+bool CrossesClip(cairo_t* cr, double x, double y, double width, double height);
+
 // Decodes PNG bytes; an empty image when they do not decode.
 SkinImage DecodeSkinImage(const unsigned char* data, size_t size, StripOrientation orientation);
 

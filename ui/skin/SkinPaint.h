@@ -27,10 +27,13 @@ void FillSkinRect(cairo_t* cr, uint32_t argb, const SkinRectF& rect);
 // A line one pixel wide through the pixels from (x1, y1) to (x2, y2), both ends included.
 void DrawSkinLine(cairo_t* cr, uint32_t argb, int x1, int y1, int x2, int y2);
 
-// Handles WM_PAINT of `wnd` double-buffered: `draw` paints onto an opaque off-screen image of
-// the window's client size (black until drawn), which is then copied onto the window at (0, 0).
-// With `gridFittedText` the image's texts are grid-fitted (SetSkinTextRendering); otherwise
-// they keep cairo's default rendering.
+// Handles WM_PAINT of `wnd` double-buffered: `draw` paints, in client coordinates, onto an opaque
+// off-screen image (black until drawn), which is then copied onto the window in one go. Only the
+// parts the paint covers (what was invalidated) are drawn and copied: `draw` runs on a context
+// clipped to them, and the skin's drawing functions skip what lies outside, so the window ends
+// up exactly as a full repaint would leave it. The image is kept between paints for the small
+// repaints. With `gridFittedText` the image's texts are grid-fitted (SetSkinTextRendering);
+// otherwise they keep cairo's default rendering.
 void PaintBuffered(CWnd& wnd, const std::function<void(cairo_t*)>& draw,
                    bool gridFittedText = true);
 

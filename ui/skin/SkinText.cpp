@@ -123,6 +123,14 @@ namespace {
 void ShowText(cairo_t* cr, std::string_view text, const SkinFont& font, uint32_t argb,
               const SkinRectF& box) {
   if (!font || text.empty()) return;
+  // A text in a box stays in it; one at a point extends right and down from it, give or take
+  // a glyph's overhang.
+  const bool boxed = box.width > 0 && box.height > 0;
+  const double margin = boxed ? 0 : 8;
+  if (!CrossesClip(cr, box.x - margin, box.y - margin, boxed ? box.width : 1e6,
+                   boxed ? box.height : 1e6)) {
+    return;
+  }
   // Texts end at their first NUL, and pango wants valid UTF-8.
   text = text.substr(0, text.find('\0'));
   gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
