@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -12,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/Ascii.h"
+#include "platform/FileReplace.h"
 
 namespace platform {
 namespace {
@@ -24,14 +24,6 @@ constexpr size_t kMaxFileBytes = 64u << 20;
 
 // The integer reading looks at as many characters as the classic 30-character buffer held.
 constexpr size_t kIntValueMaxChars = 29;
-
-// Two writes from different threads must not interleave their read-modify-write: the second
-// would rebuild the file from content without the first one's key. Reads need no lock, since a
-// rename swaps the whole file at once.
-std::mutex& WriteMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
 
 // Only ASCII letters fold: folding other scripts depends on a locale, and two machines must
 // agree on which key a file holds.
@@ -185,16 +177,6 @@ FileState ReadWholeFile(const std::string& path, std::string* text, struct stat*
   return state;
 }
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 // Bytes no line can hold: a NUL would cut the value short for every C string it reaches.
 bool HasForbiddenByte(std::string_view s) {
   return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
@@ -248,50 +230,6 @@ std::string WithValue(std::string_view text, std::string_view section, std::stri
   return out;
 }
 
-// Writes `text` over `target` through a temporary file in the same folder, so the file on disk
-// is at every moment either the old content or the new one, never a mix.
-bool ReplaceDurably(const std::string& target, std::string_view text, const struct stat* old) {
-  const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : target.substr(0, slash);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  if (name.empty()) return false;
-  // The name is cut so the temporary name fits in a folder entry even for a long file name.
-  std::string temp = folder + "/." + name.substr(0, 200) + ".XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-
-  bool ok = WriteAll(fd, text);
-  if (ok && old != nullptr) {
-    // Best effort: only a privileged process can give a file away, and a file that changes
-    // owner is still a correct file.
-    if (old->st_uid != geteuid() || old->st_gid != getegid()) {
-      [[maybe_unused]] int ignored = fchown(fd, old->st_uid, old->st_gid);
-    }
-    ok = fchmod(fd, old->st_mode & 07777) == 0;
-  } else if (ok) {
-    // mkstemp creates 0600. The umask cannot be read without setting it, which would race with
-    // other threads creating files, so new files get the usual 0644.
-    ok = fchmod(fd, 0644) == 0;
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    unlink(temp.c_str());
-    return false;
-  }
-  // The rename is the commit: once it is done the new content is in place and cannot be taken
-  // back, so a folder that refuses the flush (some file systems do) still counts as written.
-  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string ReadProfileString(const std::string& path, std::string_view section,
@@ -326,7 +264,6 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
   }
   if (path.empty() || path.back() == '/') return false;
 
-  std::lock_guard lock(WriteMutex());
   // Through a symbolic link the link's target is rewritten, so the link (a settings file shared
   // from elsewhere) stays a link. A dangling link is refused rather than replaced by a file.
   std::string target = path;
@@ -338,6 +275,10 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
     free(resolved);
   }
 
+  // The whole read-modify-write holds the folder's lock: another thread or process writing the
+  // same file meanwhile would otherwise rebuild it from content without this key, or this write
+  // from content without its key.
+  const FolderLock lock(FolderOfPath(target));
   std::string text;
   struct stat info;
   const FileState state = ReadWholeFile(target, &text, &info);
@@ -346,7 +287,9 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
   // Nothing to change: the file already holds this value, and rewriting it would only cost a
   // flush to disk.
   if (state == FileState::kRead && updated == text) return true;
-  return ReplaceDurably(target, updated, state == FileState::kRead ? &info : nullptr);
+  return ReplaceFile(
+      target, updated,
+      {.flush = Flush::kContentAndName, .previous = state == FileState::kRead ? &info : nullptr});
 }
 
 }  // namespace platform

@@ -11,7 +11,8 @@
 // the first matching section, or appends the section and the key to the end of the file. Every
 // other byte of the file is kept. A change is written to a temporary file in the same folder,
 // flushed to disk and renamed over the original, so a failed write (read-only folder, full disk)
-// leaves the file exactly as it was.
+// leaves the file exactly as it was. Each read-modify-write holds an advisory lock on the file's
+// folder, so writers in other threads and other processes never lose each other's keys.
 #pragma once
 
 #include <string>

@@ -17,6 +17,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace platform {
@@ -370,6 +371,41 @@ TEST_F(IniStoreTest, ConcurrentWritesAndReads) {
           ReadProfileInt(Path(), "keys", "t" + std::to_string(t) + "k" + std::to_string(i), -1), i);
     }
   }
+  EXPECT_EQ(Names(), std::set<std::string>{"settings.ini"});
+}
+
+// Two programs writing one file at once (two launchers, or the installer and a launcher): each
+// write reads, changes and replaces the whole file, so without a lock across processes one would
+// rebuild the file from content that lacks the other's latest keys.
+TEST_F(IniStoreTest, WritersInTwoProcessesKeepEveryKey) {
+  constexpr int kKeys = 300;
+  std::vector<pid_t> children;
+  for (int p = 0; p < 2; ++p) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int failed = 0;
+      for (int i = 0; i < kKeys; ++i) {
+        const std::string key = "p" + std::to_string(p) + "k" + std::to_string(i);
+        failed += WriteProfileString(Path(), "mrvq", key, std::to_string(i)) ? 0 : 1;
+      }
+      _exit(failed == 0 ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write answered false";
+  }
+  int kept = 0;
+  for (int p = 0; p < 2; ++p) {
+    for (int i = 0; i < kKeys; ++i) {
+      const std::string key = "p" + std::to_string(p) + "k" + std::to_string(i);
+      kept += ReadProfileInt(Path(), "mrvq", key, -1) == i ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(kept, 2 * kKeys);
   EXPECT_EQ(Names(), std::set<std::string>{"settings.ini"});
 }
 

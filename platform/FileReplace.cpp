@@ -1,0 +1,124 @@
+#include "platform/FileReplace.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+
+namespace platform {
+namespace {
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// The folders whose names wait for the flush at the end of this thread's batch.
+struct BatchState {
+  int depth = 0;
+  std::set<std::string> folders;
+};
+
+BatchState& Batch() {
+  thread_local BatchState state;
+  return state;
+}
+
+// The rename is the commit: once it is done the new content is in place and cannot be taken
+// back, so a folder that refuses the flush (some file systems do) still counts as written.
+void FlushNames(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::string FolderOfPath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool ReplaceFile(const std::string& path, std::string_view bytes, const ReplaceOptions& options) {
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return false;
+  const std::string folder = FolderOfPath(path);
+  // Named after the file, so a leftover one can be told apart; the name is cut so the temporary
+  // name fits in a folder entry even for a long file name. mkostemp creates it exclusively, so
+  // nothing planted at that name can receive the bytes.
+  std::string temp = (folder == "/" ? "" : folder) + "/." + name.substr(0, 200) + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+
+  bool ok = WriteAll(fd, bytes);
+  if (ok && options.previous != nullptr) {
+    // Best effort: only a privileged process can give a file away, and a file that changes
+    // owner is still a correct file.
+    const struct stat& old = *options.previous;
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+      [[maybe_unused]] int ignored = ::fchown(fd, old.st_uid, old.st_gid);
+    }
+    ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+  } else if (ok) {
+    // mkstemp creates 0600; the umask cannot be read without setting it, which would race with
+    // other threads creating files, so the caller names the bits.
+    ok = ::fchmod(fd, options.mode & 07777) == 0;
+  }
+  if (ok && options.flush != Flush::kNothing) ok = ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  if (options.flush == Flush::kContentAndName) {
+    if (Batch().depth > 0) {
+      Batch().folders.insert(folder);
+    } else {
+      FlushNames(folder);
+    }
+  }
+  return true;
+}
+
+FlushBatch::FlushBatch() {
+  ++Batch().depth;
+}
+
+FlushBatch::~FlushBatch() {
+  BatchState& batch = Batch();
+  if (--batch.depth > 0) return;
+  for (const std::string& folder : batch.folders) FlushNames(folder);
+  batch.folders.clear();
+}
+
+FolderLock::FolderLock(const std::string& folder) {
+  // Each lock opens the folder anew: flock locks belong to the open file, so two threads of one
+  // process exclude each other just as two processes do.
+  fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    // A file system without locks: the write goes on unlocked, as it would have without one.
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+}
+
+FolderLock::~FolderLock() {
+  // Closing the folder releases the lock.
+  if (fd_ >= 0) ::close(fd_);
+}
+
+}  // namespace platform

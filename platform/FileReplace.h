@@ -1,0 +1,75 @@
+// Putting a file's content in place whole, and the lock that keeps read-modify-writes of files
+// in one folder from interleaving, across threads and processes.
+//
+// Every file the program rewrites goes through ReplaceFile: its bytes go to a temporary file in
+// the same folder, which is then renamed to its name. A full disk, a read-only folder or a crash
+// part-way therefore leaves the old file (or none) at the name, never a truncated one, and a
+// reader sees either the old content or the new, never a mix.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class Flush {
+  // Nothing is forced to the disk: for files that are written again when they are lost.
+  kNothing,
+  // The content reaches the disk before it takes the name, so a crash leaves the old file or the
+  // new one, never an empty one.
+  kContent,
+  // And the new name too, before the call returns: the change survives a crash. Inside a
+  // FlushBatch the name is flushed when the batch ends instead.
+  kContentAndName,
+};
+
+struct ReplaceOptions {
+  unsigned mode = 0644;  // permission bits of the new file
+  Flush flush = Flush::kContent;
+  // The file being replaced, as it was read: its permission bits (instead of `mode`) and, where
+  // the process may give them, its owner carry over.
+  const struct stat* previous = nullptr;
+};
+
+// Puts `bytes` at `path`, replacing what was there. False, with the old file (or none) left in
+// place and no temporary file behind, when the folder is missing or cannot be written. `path`
+// is taken as it stands: a symbolic link at it is replaced, not written through.
+bool ReplaceFile(const std::string& path, std::string_view bytes, const ReplaceOptions& options);
+
+// The folder part of `path` ("." for a bare name, "/" for a file in the root folder).
+std::string FolderOfPath(const std::string& path);
+
+// While a batch lives on a thread, ReplaceFile with Flush::kContentAndName on that thread flushes
+// the content of each file at once but each folder's names only once, when the batch ends: a
+// run of writes (the settings saved at exit, the installation's keys) costs one folder flush
+// instead of one per write. Batches nest; the outermost one flushes. A crash before the end of a
+// batch can lose the batch's latest changes, never a file's content.
+class FlushBatch {
+ public:
+  FlushBatch();
+  ~FlushBatch();
+  FlushBatch(const FlushBatch&) = delete;
+  FlushBatch& operator=(const FlushBatch&) = delete;
+};
+
+// An advisory lock on a folder, held while it lives, for one read-modify-write of a file in it.
+// Threads and processes that take the lock on the same folder run one after another, so none
+// rebuilds a file from content that lacks another's change. The folder itself is locked, so no
+// lock file is left beside the files. Where the folder cannot be opened or its file system has no
+// locks, `Held()` is false and the caller goes on unlocked: a missing folder fails the write on
+// its own, and a write is never refused only for want of a lock.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& folder);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace platform
