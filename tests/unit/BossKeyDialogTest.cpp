@@ -297,7 +297,7 @@ TEST_F(BossKeyDialogTest, TheGameWindowClosingUnderTheDialogLeavesNothingBehind)
   launcher->serverName = "一区";
   launcher->SendMessage(kMsgOpenGame);
   backend.RunPending();
-  CSlignGame* game = launcher->gameWindow;
+  CSlignGame* game = launcher->gameWindow.get();
   ASSERT_NE(game, nullptr);
   const HWND gameHwnd = game->GetSafeHwnd();
   const POINT boss{game->bossKeyButton.left + 10, game->bossKeyButton.top + 10};

@@ -286,7 +286,7 @@ TEST_F(CacheClearingTest, TheCaptionButtonClearsOnceAtATimeAndEndsTheBusyIndicat
   launcher->gameUrl = "http://127.0.0.1:18650/game/play/?server=3";
   launcher->SendMessage(kMsgOpenGame);
   backend.RunPending();
-  CSlignGame* game = launcher->gameWindow;
+  CSlignGame* game = launcher->gameWindow.get();
   ASSERT_NE(game, nullptr);
   File("f");
   const RECT button = game->clearCacheButton;

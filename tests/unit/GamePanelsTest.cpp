@@ -7,8 +7,10 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/Origin.h"
 #include "platform/Platform.h"
 #include "tests/unit/AppTestSupport.h"
+#include "tests/unit/ScriptedPage.h"
 #include "ui/game/CSlignGame.h"
 #include "ui/launcher/CMainWnd.h"
 #include "ui/popups/CJihuoWnd.h"
@@ -52,7 +54,7 @@ class GamePanelsTest : public AppTest {
     AppTest::TearDown();
   }
 
-  CSlignGame* Game() { return launcher->gameWindow; }
+  CSlignGame* Game() { return launcher->gameWindow.get(); }
   HWND GameHwnd() { return Game()->GetSafeHwnd(); }
   POINT In(const RECT& r) { return {r.left + r.Width() / 2, r.top + r.Height() / 2}; }
   void ClickPay() {
@@ -72,7 +74,7 @@ class GamePanelsTest : public AppTest {
   bool Call(CWebPanel* panel, const std::string& name, std::vector<std::string> args,
             std::string origin = "") {
     const bool ok =
-        backend.PageCall(panel->GetSafeHwnd(), panel->ControlId(), name, std::move(args), origin);
+        headless_test::PageCall(backend, panel->GetSafeHwnd(), panel->ControlId(), name, args, origin);
     backend.RunPending();
     return ok;
   }
@@ -107,7 +109,7 @@ TEST_F(GamePanelsTest, ThePaymentPanelLiesTopRightAndShowsOnlyOnceItsPageLoaded)
   EXPECT_TRUE(page->params.noScroll);
   EXPECT_TRUE(page->params.scriptObject);
   // The panel trusts its own first address and no configured host of other windows.
-  EXPECT_TRUE(page->params.trustedOrigins.empty());
+  EXPECT_EQ(page->params.trustedOrigins, std::vector<std::string>{platform::OriginOf(kPayUrl)});
 
   EXPECT_FALSE(pay->IsWindowVisible());
   Load(pay, "about:blank");  // the engine's empty document for an address it refused
@@ -371,14 +373,11 @@ TEST_F(GamePanelsTest, AGameWindowDestroyedFromOutsideTakesItsPanelsAlong) {
   ClickPay();
   ClickBanner();
   const HWND pay = Pay()->GetSafeHwnd(), activation = Activation()->GetSafeHwnd();
-  CSlignGame* game = Game();
-  launcher->gameWindow = nullptr;
-  game->DestroyWindow();
+  // The game window deletes itself once its window is gone; its panels go with it.
+  Game()->DestroyWindow();
+  EXPECT_FALSE(launcher->gameWindow);
   EXPECT_FALSE(CWnd::IsWindow(pay));
   EXPECT_FALSE(CWnd::IsWindow(activation));
-  EXPECT_EQ(game->payWindow.get(), nullptr);
-  EXPECT_EQ(game->activationWindow.get(), nullptr);
-  delete game;
   backend.RunPending();
 }
 

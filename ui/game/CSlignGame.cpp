@@ -282,9 +282,11 @@ LRESULT CSlignGame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_MOVE:
       FollowChat();
+      PlacePanels();
       break;
     case WM_SHOWWINDOW:
       ShowChatWithGame(wParam != 0);
+      PanelsFollowVisibility(wParam != 0);
       break;
     case WM_SYSCOMMAND:
       OnSysCommand(wParam, lParam);
@@ -351,12 +353,6 @@ LRESULT CSlignGame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case kMsgClosePayment:
       EndPanel(&payWindow);
-      break;
-    case WM_MOVE:
-      PlacePanels();
-      break;
-    case WM_SHOWWINDOW:
-      PanelsFollowVisibility(wParam != 0);
       break;
     case kMsgChatLinked:
       OnChatLinked(static_cast<int>(wParam), lParam);
