@@ -255,11 +255,13 @@ CWnd* CWnd::GetParent() const {
 }
 
 void CWnd::SetForegroundWindow() {
-  if (native_) native_->Activate();
+  // Bringing a window forward never shows it: a window hidden to the tray, or hidden while
+  // another one is on show, stays hidden.
+  if (native_ && visible_) native_->Activate();
 }
 
 void CWnd::SetFocus() {
-  if (native_) native_->Activate();
+  if (native_ && visible_) native_->Activate();
 }
 
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs) {
