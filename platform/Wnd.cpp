@@ -265,7 +265,9 @@ CWnd* CWnd::GetParent() const {
 }
 
 void CWnd::SetForegroundWindow() {
-  if (native_) native_->Activate();
+  // Bringing a window forward never shows it: a window hidden to the tray, or hidden while
+  // another one is on show, stays hidden.
+  if (native_ && visible_) native_->Activate();
   // A window a modal dialog keeps from input brings that dialog to the front with it, as the
   // desktop does for a disabled owner; otherwise the dialog could end up behind the window and
   // out of the player's reach.
@@ -278,7 +280,7 @@ void CWnd::SetForegroundWindow() {
 }
 
 void CWnd::SetFocus() {
-  if (native_) native_->Activate();
+  if (native_ && visible_) native_->Activate();
 }
 
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs) {

@@ -65,6 +65,8 @@ class CWnd {
   DWORD GetExStyle() const { return exStyle_; }
   // The window above this one: its parent or owner, or nullptr.
   CWnd* GetParent() const;
+  // Both bring a window on show to the front with the keyboard focus; a hidden window stays
+  // hidden and nothing happens.
   void SetForegroundWindow();
   void SetFocus();
 
