@@ -96,7 +96,7 @@ bool CWebBrowser::OnBrowserEvent(WPARAM wParam, LPARAM lParam, CWebEvents* event
       if (!e->cancel && e->userGesture) platform::OpenUrl(e->url);
       break;
     case K::kBeforeNavigate:
-      events->OnBeforeNavigate2(e->url, e->mainFrame, &e->cancel);
+      events->OnBeforeNavigate2(e->url, &e->cancel);
       break;
     case K::kNavigateComplete:
       events->OnNavigateComplete2(e->url);

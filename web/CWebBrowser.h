@@ -16,8 +16,8 @@ class CWebEvents {
   virtual void OnTitleChange(const std::string& /*title*/) {}
   // Left uncancelled, a request the player's click made opens in the default browser.
   virtual void OnNewWindow3(const std::string& /*url*/, bool* /*cancel*/) {}
-  virtual void OnBeforeNavigate2(const std::string& /*url*/, bool /*mainFrame*/, bool* /*cancel*/) {
-  }
+  // The page or one of its frames is about to navigate.
+  virtual void OnBeforeNavigate2(const std::string& /*url*/, bool* /*cancel*/) {}
   virtual void OnNavigateComplete2(const std::string& /*url*/) {}
   virtual void OnDocumentComplete(const std::string& /*url*/) {}
   virtual void OnWindowClosing() {}
