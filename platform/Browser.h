@@ -16,7 +16,7 @@ inline constexpr UINT WM_BROWSEREVENT = 0x8000 + 0x101;  // in the application's
 
 enum class BrowserEventKind {
   kTitleChange,       // text: the new title
-  kNewWindow,         // url, userGesture: a pop-up or a target=_blank link; cancel it
+  kNewWindow,         // url, userGesture: window.open, a link or form with a target; cancel it
   kBeforeNavigate,    // url: the view or one of its frames is about to navigate; cancel it
   kNavigateComplete,  // url: the main frame committed to it
   kDocumentComplete,  // url: the main frame's document finished loading

@@ -278,7 +278,17 @@ class GtkWebView : public NativeBrowser {
     return TRUE;
   }
 
-  static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+  // window.open: the same decision as a link with a target; the engine never gets a view for it.
+  static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+    BrowserEvent e;
+    e.kind = BrowserEventKind::kNewWindow;
+    e.url = uri != nullptr ? uri : "";
+    e.userGesture = webkit_navigation_action_is_user_gesture(action) == TRUE;
+    static_cast<GtkWebView*>(data)->Raise(e);
+    return nullptr;
+  }
 
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<GtkWebView*>(data);
