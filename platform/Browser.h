@@ -16,8 +16,8 @@ inline constexpr UINT WM_BROWSEREVENT = 0x8000 + 0x101;  // in the application's
 
 enum class BrowserEventKind {
   kTitleChange,       // text: the new title
-  kNewWindow,         // url, userGesture: a pop-up or a target=_blank link; cancel it
-  kBeforeNavigate,    // url, mainFrame; cancel it
+  kNewWindow,         // url, userGesture: window.open, a link or form with a target; cancel it
+  kBeforeNavigate,    // url: the view or one of its frames is about to navigate; cancel it
   kNavigateComplete,  // url: the main frame committed to it
   kDocumentComplete,  // url: the main frame's document finished loading
   kWindowClosing,     // the page called window.close()
@@ -30,7 +30,6 @@ struct BrowserEvent {
   BrowserEventKind kind = BrowserEventKind::kTitleChange;
   std::string url;
   std::string text;
-  bool mainFrame = true;
   bool cancel = false;
   bool userGesture = false;  // the player's click asked for it, not the page's script alone
   // Script calls.
@@ -45,8 +44,9 @@ struct BrowserParams {
   RECT rect;                  // client coordinates of the parent window
   bool noScroll = false;      // show the page without scroll bars
   bool scriptObject = false;  // install window.external for trusted documents
-  // Origins ("scheme://host[:port]") whose documents may use the script object; the origin of
-  // the first address the view navigates to is added to them.
+  // Origins ("scheme://host[:port]") whose documents may use the script object, decided by each
+  // document's security origin (a sandboxed frame's is opaque and never trusted); the origin of
+  // the first address the view navigates to is added to them. They hold for this view alone.
   std::vector<std::string> trustedOrigins;
 };
 

@@ -89,14 +89,19 @@ bool CWebBrowser::OnBrowserEvent(WPARAM wParam, LPARAM lParam, CWebEvents* event
       events->OnTitleChange(e->text);
       break;
     case K::kNewWindow:
+      // Pop-ups a script opens on its own are dropped in every window, as a browser's pop-up
+      // blocker drops them: the window only hears of the ones the player's click asked for.
+      if (!e->userGesture) {
+        e->cancel = true;
+        break;
+      }
       events->OnNewWindow3(e->url, &e->cancel);
       // A request the window leaves alone opens like a new browser window would: in the default
-      // browser, when the player's click asked for it. Pop-ups a script opens on its own are
-      // dropped, as a browser's pop-up blocker drops them.
-      if (!e->cancel && e->userGesture) platform::OpenUrl(e->url);
+      // browser.
+      if (!e->cancel) platform::OpenUrl(e->url);
       break;
     case K::kBeforeNavigate:
-      events->OnBeforeNavigate2(e->url, e->mainFrame, &e->cancel);
+      events->OnBeforeNavigate2(e->url, &e->cancel);
       break;
     case K::kNavigateComplete:
       events->OnNavigateComplete2(e->url);

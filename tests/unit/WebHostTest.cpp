@@ -140,6 +140,7 @@ TEST_F(WebHostTest, EventsReachTheWindowAndStopWithTheView) {
   platform::BrowserEvent e;
   e.kind = platform::BrowserEventKind::kNewWindow;
   e.url = "http://pop.example/";
+  e.userGesture = true;
   EXPECT_EQ(backend.PageEvent(h, 119, e), true);
   e.kind = platform::BrowserEventKind::kTitleChange;
   e.text = "标题";
@@ -150,7 +151,7 @@ TEST_F(WebHostTest, EventsReachTheWindowAndStopWithTheView) {
   EXPECT_EQ(window.seen, (std::vector<std::string>{"new:http://pop.example/", "title:标题",
                                                    "done:http://portal.example/"}));
   // A request the window leaves alone opens in the default browser when the player clicked for
-  // it; a script's own pop-up does not.
+  // it; a script's own pop-up is dropped before the window hears of it.
   window.cancelNewWindows = false;
   e.kind = platform::BrowserEventKind::kNewWindow;
   e.url = "http://clicked.example/";
@@ -158,8 +159,9 @@ TEST_F(WebHostTest, EventsReachTheWindowAndStopWithTheView) {
   EXPECT_EQ(backend.PageEvent(h, 119, e), false);
   e.url = "http://scripted.example/";
   e.userGesture = false;
-  backend.PageEvent(h, 119, e);
+  EXPECT_EQ(backend.PageEvent(h, 119, e), true);
   EXPECT_EQ(backend.openedUrls, std::vector<std::string>{"http://clicked.example/"});
+  EXPECT_EQ(window.seen.back(), "new:http://clicked.example/");
 
   // Another view's events are not this browser's.
   EXPECT_EQ(backend.PageEvent(h, 120, e), std::nullopt);

@@ -1,7 +1,8 @@
 // The web-process side of the script object: it installs window.external in the documents of
-// trusted origins of pages that have a script object, resolves names and runs calls with the
-// bridge's own dispatch, answers the version queries at once and forwards every owner call to
-// the window that owns the page, in call order.
+// pages that have a script object whose security origin that page trusts, resolves names and runs
+// calls with the bridge's own dispatch, answers the version queries at once and forwards every
+// owner call to the window that owns the page, in call order. Each page has its own setup (script
+// object or not, trusted origins), learnt by page id from the program before its first document.
 //
 // A bare read of API_jihuo, API_success or API_close acts like a call: the read does the work and
 // gives a function that does nothing, so `external.API_success;` and `external.API_success()`
@@ -29,8 +30,7 @@ struct PageSetup {
 };
 
 WebKitWebExtension* gExtension = nullptr;
-std::vector<std::string> gTrusted;  // every origin the program trusts, from its start-up data
-std::unordered_map<guint64, PageSetup> gPages;
+std::unordered_map<guint64, PageSetup> gPages;  // by page id
 
 // One window.external object of one document.
 struct External {
@@ -150,22 +150,35 @@ gboolean HasProperty(JSCClass*, JSCContext*, gpointer, const char* name) {
   return id && *id != kDispCloseRequest ? TRUE : FALSE;
 }
 
-bool Trusted(const PageSetup& setup, const std::string& origin) {
-  return platform::IsTrustedOrigin(origin, setup.trusted) ||
-         platform::IsTrustedOrigin(origin, gTrusted);
+// The security origin of the document whose window was just cleared, as "scheme://host[:port]",
+// or "" for an opaque one (a sandboxed frame, data:): what the document may reach, not the
+// address it came from. No page script has run in the new window yet, so the answer is the
+// engine's own.
+std::string DocumentOrigin(JSCContext* context) {
+  JSCValue* value = jsc_context_evaluate(context, "self.origin", -1);
+  std::string origin;
+  if (value != nullptr && jsc_value_is_string(value)) {
+    gchar* text = jsc_value_to_string(value);
+    origin = platform::OriginOf(text != nullptr ? text : "");
+    g_free(text);
+  }
+  if (value != nullptr) g_object_unref(value);
+  return origin;
 }
 
 void WindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                          gpointer) {
   const guint64 pageId = webkit_web_page_get_id(page);
   auto it = gPages.find(pageId);
-  // A page the window has not described yet gets nothing: no script object until it is known.
+  // A page the program has not described gets nothing: no script object until it is known.
   if (it == gPages.end() || !it->second.scriptObject) return;
-  const char* uri = webkit_frame_get_uri(frame);
-  const std::string origin = platform::OriginOf(uri != nullptr ? uri : "");
-  if (!Trusted(it->second, origin)) return;
 
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  const std::string origin = DocumentOrigin(context);
+  if (!platform::IsTrustedOrigin(origin, it->second.trusted)) {
+    g_object_unref(context);
+    return;
+  }
   static JSCClassVTable vtable = {GetProperty, nullptr, HasProperty, nullptr, nullptr,
                                   nullptr,     nullptr, nullptr,     nullptr};
   JSCClass* klass = jsc_context_register_class(context, "External", nullptr, &vtable, FreeExternal);
@@ -203,35 +216,49 @@ void WindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
   g_object_unref(context);
 }
 
-gboolean PageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
-  if (g_strcmp0(webkit_user_message_get_name(message), "mrvq.trim") == 0) {
-    ::malloc_trim(0);
-    return TRUE;
-  }
-  if (g_strcmp0(webkit_user_message_get_name(message), "mrvq.page") != 0) return FALSE;
-  GVariant* params = webkit_user_message_get_parameters(message);
-  if (params != nullptr && g_variant_is_of_type(params, G_VARIANT_TYPE("(bas)"))) {
-    gboolean script = FALSE;
-    GVariantIter* origins = nullptr;
-    g_variant_get(params, "(bas)", &script, &origins);
-    PageSetup setup;
-    setup.scriptObject = script == TRUE;
-    const char* o = nullptr;
-    while (g_variant_iter_loop(origins, "&s", &o)) setup.trusted.emplace_back(o);
-    g_variant_iter_free(origins);
-    gPages[webkit_web_page_get_id(page)] = std::move(setup);
-  }
-  webkit_user_message_send_reply(message, webkit_user_message_new("mrvq.page.ok", nullptr));
+gboolean PageMessage(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
+  if (g_strcmp0(webkit_user_message_get_name(message), "mrvq.trim") != 0) return FALSE;
+  ::malloc_trim(0);
   return TRUE;
 }
 
-void PageGone(gpointer pageId, GObject*) {
-  gPages.erase(GPOINTER_TO_SIZE(pageId));
+// One page's setup: "(tbas)", its page id, whether it has a script object, its trusted origins.
+void StorePageSetup(GVariant* v) {
+  guint64 pageId = 0;
+  gboolean script = FALSE;
+  GVariantIter* origins = nullptr;
+  g_variant_get(v, "(tbas)", &pageId, &script, &origins);
+  PageSetup setup;
+  setup.scriptObject = script == TRUE;
+  const char* o = nullptr;
+  while (g_variant_iter_loop(origins, "&s", &o)) setup.trusted.emplace_back(o);
+  g_variant_iter_free(origins);
+  gPages[pageId] = std::move(setup);
+}
+
+// The program tells every web process of each page's setup, and when a page is gone.
+gboolean ExtensionMessage(WebKitWebExtension*, WebKitUserMessage* message, gpointer) {
+  const char* name = webkit_user_message_get_name(message);
+  GVariant* params = webkit_user_message_get_parameters(message);
+  if (g_strcmp0(name, "mrvq.page") == 0) {
+    if (params != nullptr && g_variant_is_of_type(params, G_VARIANT_TYPE("(tbas)"))) {
+      StorePageSetup(params);
+    }
+    return TRUE;
+  }
+  if (g_strcmp0(name, "mrvq.page.gone") == 0) {
+    if (params != nullptr && g_variant_is_of_type(params, G_VARIANT_TYPE("(t)"))) {
+      guint64 pageId = 0;
+      g_variant_get(params, "(t)", &pageId);
+      gPages.erase(pageId);
+    }
+    return TRUE;
+  }
+  return FALSE;
 }
 
 void PageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "user-message-received", G_CALLBACK(PageMessage), nullptr);
-  g_object_weak_ref(G_OBJECT(page), PageGone, GSIZE_TO_POINTER(webkit_web_page_get_id(page)));
 }
 
 }  // namespace
@@ -239,14 +266,19 @@ void PageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     WebKitWebExtension* extension, const GVariant* data) {
   gExtension = extension;
+  // The setups of the pages that live when this process starts.
   auto* variant = const_cast<GVariant*>(data);
-  if (variant != nullptr && g_variant_is_of_type(variant, G_VARIANT_TYPE("(as)"))) {
-    GVariantIter* origins = nullptr;
-    g_variant_get(variant, "(as)", &origins);
-    const char* o = nullptr;
-    while (g_variant_iter_loop(origins, "&s", &o)) gTrusted.emplace_back(o);
-    g_variant_iter_free(origins);
+  if (variant != nullptr && g_variant_is_of_type(variant, G_VARIANT_TYPE("(a(tbas))"))) {
+    GVariant* pages = g_variant_get_child_value(variant, 0);
+    const gsize count = g_variant_n_children(pages);
+    for (gsize i = 0; i < count; ++i) {
+      GVariant* page = g_variant_get_child_value(pages, i);
+      StorePageSetup(page);
+      g_variant_unref(page);
+    }
+    g_variant_unref(pages);
   }
+  g_signal_connect(extension, "user-message-received", G_CALLBACK(ExtensionMessage), nullptr);
   g_signal_connect(extension, "page-created", G_CALLBACK(PageCreated), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(WindowObjectCleared), nullptr);
