@@ -20,6 +20,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/FileReplace.h"
+
 namespace platform {
 namespace {
 
@@ -371,6 +373,17 @@ TEST_F(IniStoreTest, ConcurrentWritesAndReads) {
           ReadProfileInt(Path(), "keys", "t" + std::to_string(t) + "k" + std::to_string(i), -1), i);
     }
   }
+  EXPECT_EQ(Names(), std::set<std::string>{"settings.ini"});
+}
+
+// A batch only moves the flush of the folder's names to its end: every write in it is in the
+// file at once, for this process and any other.
+TEST_F(IniStoreTest, WritesInABatchAreInTheFileAtOnce) {
+  const FlushBatch batch;
+  ASSERT_TRUE(WriteProfileString(Path(), "a", "k", "1"));
+  EXPECT_EQ(Get(Path()), "[a]\nk=1\n");
+  ASSERT_TRUE(WriteProfileString(Path(), "a", "k", "2"));
+  EXPECT_EQ(ReadProfileString(Path(), "a", "k", ""), "2");
   EXPECT_EQ(Names(), std::set<std::string>{"settings.ini"});
 }
 
