@@ -41,7 +41,8 @@ int ReadProfileInt(const std::string& path, std::string_view section, std::strin
 std::string StoredProfileValue(std::string_view value);
 
 // Writes [section] key=value durably; a read gives back exactly `value` (see StoredProfileValue).
-// Returns false, and leaves the file untouched, when the write fails or when the section, key or
+// Returns false, and leaves the file untouched, when the file is read-only (no write permission
+// bit, or not writable by this process), when the write fails or when the section, key or
 // value could not be stored as one line (a line break in any of them, a "]" in the section, a "="
 // in the key, or an empty key) or the existing file cannot be read (its content would otherwise be
 // lost). Through a symbolic link the link's target is rewritten and the link stays; a link that

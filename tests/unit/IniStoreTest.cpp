@@ -320,6 +320,26 @@ TEST_F(IniStoreTest, FailedWritesWithoutPermission) {
   EXPECT_EQ(Names(), std::set<std::string>{"settings.ini"});
 }
 
+// A settings file the player made read-only is not replaced behind their back: the write answers
+// false and the file keeps its content and its mode. Staged with the permission bits alone, so it
+// holds for root as well.
+TEST_F(IniStoreTest, ReadOnlyFileIsNotReplaced) {
+  const std::string original = "[mrvq]\nCloseType=1\n";
+  Put(Path(), original);
+  ASSERT_EQ(chmod(Path().c_str(), 0444), 0);
+  EXPECT_FALSE(WriteProfileString(Path(), "mrvq", "CloseType", "2"));
+  EXPECT_FALSE(WriteProfileString(Path(), "mrvq", "AutoStart", "1"));
+  EXPECT_EQ(Get(Path()), original);
+  struct stat info;
+  ASSERT_EQ(stat(Path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0444u);
+  EXPECT_EQ(Names(), std::set<std::string>{"settings.ini"});
+  // Made writable again, it takes writes as before.
+  ASSERT_EQ(chmod(Path().c_str(), 0644), 0);
+  EXPECT_TRUE(WriteProfileString(Path(), "mrvq", "CloseType", "2"));
+  EXPECT_EQ(ReadProfileInt(Path(), "mrvq", "CloseType", -1), 2);
+}
+
 TEST_F(IniStoreTest, WritesKeepPermissionsAndLinks) {
   Put(Path(), "[a]\nk=1\n");
   ASSERT_EQ(chmod(Path().c_str(), 0640), 0);
