@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/Ascii.h"
+#include "platform/FileReplace.h"
 #include "platform/Folders.h"
 #include "platform/IniStore.h"
 #include "platform/InstallFiles.h"
@@ -61,22 +62,29 @@ void CIniSettings::LoadLauncherSettings(LauncherSettings& s) const {
   }
   ReadString("gid", "");
   s.accessSuid = fileName;
+  // One run of writes: each is in the file at once, and the folder's names are flushed once at
+  // the end instead of after every key.
+  const platform::FlushBatch batch;
   WriteInt("start", 1);
   WriteString("filename", fileName);
   WriteString("uid", uid);
 }
 
 void CIniSettings::SaveLauncherSettings(const LauncherSettings& s, HWND launcher) const {
-  WriteInt("CloseType", s.closeType);
-  WriteInt("AutoStart", s.autoStart);
-  WriteString("hotkey", std::to_string(s.hotKey));
-  WriteString("hotName", s.hotKeyName);
+  {
+    const platform::FlushBatch batch;
+    WriteInt("CloseType", s.closeType);
+    WriteInt("AutoStart", s.autoStart);
+    WriteString("hotkey", std::to_string(s.hotKey));
+    WriteString("hotName", s.hotKeyName);
+  }
   if (launcher != kNoWindow) platform::UnregisterHotKey(launcher, kBossKeyId);
 }
 
 void CIniSettings::CheckFirstRunDate() const {
   if (iniPath_.empty() || ReadInt("nYear", 0) != 0) return;
   const platform::LocalTime now = platform::LocalNow();
+  const platform::FlushBatch batch;
   WriteInt("nYear", now.year);
   WriteInt("nMouth", now.month);
   WriteInt("nDay", now.day);

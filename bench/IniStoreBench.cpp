@@ -1,17 +1,26 @@
 // What a settings load and a settings save cost, next to the bare file operations they are built
 // on: the baselines show how much the parsing and the temporary-file dance add.
+//
+// BM_DurableWriteLoaded runs while another thread keeps the disk busy (4 MiB written and flushed
+// again and again in the same file system), the way a shared machine or a desktop with a backup
+// running is: there every flush waits for the disk, and what counts is how many a write needs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/FileReplace.h"
 #include "platform/IniStore.h"
 
 namespace {
@@ -41,6 +50,7 @@ class SettingsFolder {
   SettingsFolder(const SettingsFolder&) = delete;
   SettingsFolder& operator=(const SettingsFolder&) = delete;
 
+  const std::string& folder() const { return folder_; }
   const std::string& path() const { return path_; }
   const std::string& text() const { return text_; }
 
@@ -121,6 +131,114 @@ BENCHMARK(BM_Baseline_WriteInPlaceFsync)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// Keeps the disk busy while it lives: a thread writes 4 MiB to a file beside the settings and
+// flushes it, over and over.
+class DiskLoad {
+ public:
+  explicit DiskLoad(const std::string& folder) : path_(folder + "/load.bin") {
+    thread_ = std::thread([this] {
+      const std::string chunk(4u << 20, 'x');
+      const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd < 0) return;
+      while (!stop_) {
+        if (pwrite(fd, chunk.data(), chunk.size(), 0) < 0) break;
+        fdatasync(fd);
+      }
+      close(fd);
+      unlink(path_.c_str());
+    });
+  }
+  ~DiskLoad() {
+    stop_ = true;
+    thread_.join();
+  }
+  DiskLoad(const DiskLoad&) = delete;
+  DiskLoad& operator=(const DiskLoad&) = delete;
+
+ private:
+  std::string path_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double MsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+// The durable write under load, next to its baseline in the same iteration, so a load that
+// changes over the run (other programs on the machine) weighs on both alike. Each iteration
+// times, one after another:
+//   write_ms        one WriteProfileString on its own (its folder flushed before it returns)
+//   batch_write_ms  a write in a batch of four, as the settings are saved at exit (the folder
+//                   flushed once, at the batch's end), per write
+//   inplace_ms      the baseline: the same bytes written over the file in place, then fsync
+//   new_file_flushed_ms, rename_ms, folder_flushed_ms
+//                   the three steps of a durable replace done by hand, to show where it goes
+// The counters are the medians over the iterations.
+void BM_DurableWriteLoaded(benchmark::State& state) {
+  SettingsFolder folder;
+  DiskLoad load(folder.folder());
+  const std::string temp = folder.folder() + "/.settings.ini.new";
+  std::vector<double> lone, batched, inPlace, newFile, renamed, folderFlushed;
+  int turn = 0;
+  for (auto _ : state) {
+    const char* value = (turn ^= 1) ? "1024" : "2048";
+    auto start = std::chrono::steady_clock::now();
+    if (!platform::WriteProfileString(folder.path(), "Section2", "Key3", value)) {
+      state.SkipWithError("WriteProfileString failed");
+      break;
+    }
+    lone.push_back(MsSince(start));
+
+    start = std::chrono::steady_clock::now();
+    {
+      const platform::FlushBatch batch;
+      for (int key = 0; key < 4; ++key) {
+        platform::WriteProfileString(folder.path(), "Section1", "Key" + std::to_string(key), value);
+      }
+    }
+    batched.push_back(MsSince(start) / 4);
+
+    std::string text;
+    text.resize(4096);
+    int fd = open(folder.path().c_str(), O_RDWR | O_CLOEXEC);
+    text.resize(static_cast<size_t>(std::max<ssize_t>(0, pread(fd, text.data(), text.size(), 0))));
+    start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(pwrite(fd, text.data(), text.size(), 0));
+    benchmark::DoNotOptimize(fsync(fd));
+    inPlace.push_back(MsSince(start));
+    close(fd);
+
+    start = std::chrono::steady_clock::now();
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    benchmark::DoNotOptimize(write(fd, text.data(), text.size()));
+    benchmark::DoNotOptimize(fsync(fd));
+    close(fd);
+    newFile.push_back(MsSince(start));
+    start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(rename(temp.c_str(), folder.path().c_str()));
+    renamed.push_back(MsSince(start));
+    start = std::chrono::steady_clock::now();
+    fd = open(folder.folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    benchmark::DoNotOptimize(fsync(fd));
+    close(fd);
+    folderFlushed.push_back(MsSince(start));
+  }
+  state.counters["write_ms"] = Median(lone);
+  state.counters["batch_write_ms"] = Median(batched);
+  state.counters["inplace_ms"] = Median(inPlace);
+  state.counters["new_file_flushed_ms"] = Median(newFile);
+  state.counters["rename_ms"] = Median(renamed);
+  state.counters["folder_flushed_ms"] = Median(folderFlushed);
+}
+BENCHMARK(BM_DurableWriteLoaded)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

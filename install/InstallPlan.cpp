@@ -150,28 +150,19 @@ std::string StorableFileName(std::string_view name) {
   return out;
 }
 
-std::string ProfileValue(std::string_view value) {
-  const bool padded =
-      !value.empty() && (platform::IsBlank(value.front()) || platform::IsBlank(value.back()));
-  const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-                      value.back() == value.front();
-  if (!padded && !quoted) return std::string(value);
-  return "\"" + std::string(value) + "\"";
-}
-
 NamedValues InstallConfigKeys(std::string_view fileName) {
   return {{"key", ""},       {"uid", ""},        {"start", "0"},
           {"gid", kGameId},  {"Install", ""},    {"DName", ""},
-          {"hotkey", "121"}, {"hotName", "F10"}, {"filename", ProfileValue(fileName)},
+          {"hotkey", "121"}, {"hotName", "F10"}, {"filename", std::string(fileName)},
           {"inner", "1"}};
 }
 
 NamedValues UninstallEntryValues(std::string_view installFolder, std::string_view homeAddress) {
   const std::string folder(installFolder);
   return {{"DisplayName", kProductName},
-          {"UninstallString", ProfileValue(folder + platform::kUninstallerName)},
-          {"DisplayIcon", ProfileValue(folder + kIconFileName)},
-          {"URLInfoAbout", ProfileValue(homeAddress)},
+          {"UninstallString", folder + platform::kUninstallerName},
+          {"DisplayIcon", folder + kIconFileName},
+          {"URLInfoAbout", std::string(homeAddress)},
           {"Publisher", kPublisher},
           {"PRODUCT_Version", kProductVersion}};
 }

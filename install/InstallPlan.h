@@ -75,9 +75,6 @@ std::string FolderOf(std::string_view path);
 
 // A file name as a settings line can hold it: line breaks, which no line can hold, are dropped.
 std::string StorableFileName(std::string_view name);
-// A value written so that reading it back gives exactly `value`: the reader drops white space
-// around a value and one pair of enclosing quotes, so such a value gets a pair of quotes more.
-std::string ProfileValue(std::string_view value);
 
 // The configuration keys the installation writes, in order.
 NamedValues InstallConfigKeys(std::string_view fileName);

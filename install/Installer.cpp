@@ -7,6 +7,7 @@
 #include "install/InstallPlan.h"
 #include "install/UnistManifest.h"
 #include "platform/FileNames.h"
+#include "platform/FileReplace.h"
 #include "platform/Folders.h"
 #include "platform/IniStore.h"
 #include "platform/InstallFiles.h"
@@ -93,6 +94,7 @@ void WriteUninstallEntry(CYxGameWeb& app, const std::string& installFolder) {
     beside.SetPath(folder + install::kConfigFileName);
   }
   const std::string home = install::GameHomeAddress(LoadHostSettings(beside));
+  const platform::FlushBatch batch;
   for (const auto& [name, value] : install::UninstallEntryValues(installFolder, home)) {
     platform::SetUserString(store, key, name, value);
   }
@@ -125,8 +127,12 @@ BOOL CheckAndInstall(CYxGameWeb& app) {
 
   CIniSettings config;
   config.SetPath(plan.configFile);
-  for (const auto& [key, value] : install::InstallConfigKeys(plan.fileName)) {
-    config.WriteString(key, value);
+  {
+    // The keys reach the file one by one; the folder's names are flushed once, after the last.
+    const platform::FlushBatch batch;
+    for (const auto& [key, value] : install::InstallConfigKeys(plan.fileName)) {
+      config.WriteString(key, value);
+    }
   }
 
   // The process check runs only when its answer matters.

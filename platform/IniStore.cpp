@@ -250,6 +250,14 @@ int ReadProfileInt(const std::string& path, std::string_view section, std::strin
   return LeadingInt32(std::string_view(value).substr(0, PrefixBytes(value, kIntValueMaxChars)));
 }
 
+std::string StoredProfileValue(std::string_view value) {
+  const bool padded = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
+  const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                      value.back() == value.front();
+  if (!padded && !quoted) return std::string(value);
+  return "\"" + std::string(value) + "\"";
+}
+
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value) {
   section = TrimBlanks(section);
@@ -283,7 +291,14 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
   struct stat info;
   const FileState state = ReadWholeFile(target, &text, &info);
   if (state == FileState::kUnreadable) return false;
-  const std::string updated = WithValue(text, section, key, value);
+  // A file the user made read-only stays as it is, as the classic profile writes leave it: the
+  // rename would otherwise put a new, writable file in its place. No write bit at all counts as
+  // read-only even for a process that may write anything.
+  if (state == FileState::kRead &&
+      ((info.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) {
+    return false;
+  }
+  const std::string updated = WithValue(text, section, key, StoredProfileValue(value));
   // Nothing to change: the file already holds this value, and rewriting it would only cost a
   // flush to disk.
   if (state == FileState::kRead && updated == text) return true;

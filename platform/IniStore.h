@@ -34,11 +34,19 @@ std::string ReadProfileString(const std::string& path, std::string_view section,
 int ReadProfileInt(const std::string& path, std::string_view section, std::string_view key,
                    int fallback);
 
-// Writes [section] key=value durably. Returns false, and leaves the file untouched, when the
-// write fails or when the section, key or value could not be stored as one line (a line break in
-// any of them, a "]" in the section, a "=" in the key, or an empty key) or the existing file
-// cannot be read (its content would otherwise be lost). Through a symbolic link the link's target
-// is rewritten and the link stays; a link that leads nowhere is refused.
+// The text a value is stored as, so that the reader gives back exactly `value`: the reader drops
+// blanks around a value and one pair of enclosing quotes, so a value with blanks at an end or
+// with enclosing quotes of its own is stored inside one pair of double quotes more. Every other
+// value is stored as it stands.
+std::string StoredProfileValue(std::string_view value);
+
+// Writes [section] key=value durably; a read gives back exactly `value` (see StoredProfileValue).
+// Returns false, and leaves the file untouched, when the file is read-only (no write permission
+// bit, or not writable by this process), when the write fails or when the section, key or
+// value could not be stored as one line (a line break in any of them, a "]" in the section, a "="
+// in the key, or an empty key) or the existing file cannot be read (its content would otherwise be
+// lost). Through a symbolic link the link's target is rewritten and the link stays; a link that
+// leads nowhere is refused.
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value);
 

@@ -7,6 +7,7 @@
 #include "platform/Ascii.h"
 #include "platform/Backend.h"
 #include "platform/FileNames.h"
+#include "platform/FileReplace.h"
 #include "platform/IniStore.h"
 #include "platform/InstallFiles.h"
 #include "platform/Platform.h"
@@ -111,12 +112,16 @@ std::string GetUserString(const std::string& store, std::string_view keyPath, st
 bool DeleteUserKey(const std::string& store, std::string_view keyPath) {
   if (store.empty() || TrimBlanks(keyPath).empty()) return false;
   if (!FileExists(store)) return true;
+  // The same lock as every value's write: a value stored meanwhile by another process is kept.
+  const FolderLock lock(FolderOfPath(store));
   std::string text;
   if (!ReadSmallFile(store, kMaxStoreBytes, &text)) return false;
   bool removed = false;
   const std::string rest = WithoutSection(text, keyPath, &removed);
   if (!removed) return true;
-  if (!HoldsNothing(rest)) return WriteFileReplacing(store, rest, 0644);
+  if (!HoldsNothing(rest)) {
+    return ReplaceFile(store, rest, {.mode = 0644, .flush = Flush::kContentAndName});
+  }
   if (::unlink(store.c_str()) != 0) return false;
   // Best effort: a folder that still holds something stays.
   ::rmdir(FolderOf(store).c_str());

@@ -1,12 +1,14 @@
 // libFuzzer target: any bytes as a settings file. Reads of the program's keys must not crash and
 // must give at most 259 characters; a write must keep every other line of the file and read back
-// as written (or be refused, leaving the file byte for byte as it was).
+// as written, blanks and quotes at its ends included (or be refused, leaving the file byte for
+// byte as it was).
 //
 // Build and run it like the zip target (see ZipExtractFuzzer.cpp):
 //   ninja -C /tmp/mrvq-fuzz mrvq_ini_fuzzer
 //   /tmp/mrvq-fuzz/tests/fuzz/mrvq_ini_fuzzer -max_total_time=300 /tmp/mrvq-ini-corpus
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -59,6 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (platform::WriteProfileString(Path(), "mrvq", "hotName", "F9")) {
     if (platform::ReadProfileString(Path(), "mrvq", "hotName", "") != "F9") std::abort();
   } else if (Slurp(Path()) != before) {
+    std::abort();
+  }
+  // Any short value taken from the input, blanks and quotes at its ends included, reads back
+  // exactly as written, or is refused (a line break or a NUL) with the file left alone.
+  const std::string value = text.substr(0, std::min<size_t>(text.size(), 24));
+  const std::string beforeValue = Slurp(Path());
+  if (platform::WriteProfileString(Path(), "mrvq", "uid", value)) {
+    if (platform::ReadProfileString(Path(), "mrvq", "uid", "<none>") != value) std::abort();
+  } else if (Slurp(Path()) != beforeValue) {
     std::abort();
   }
   return 0;

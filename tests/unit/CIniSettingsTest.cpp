@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/HostSettings.h"
+#include "platform/IniStore.h"
 #include "platform/Platform.h"
 #include "tests/unit/AppTestSupport.h"
 
@@ -58,6 +61,34 @@ TEST_F(CIniSettingsTest, FirstStartSplitsTheInstallerNameOnce) {
   EXPECT_EQ(again.accessUid, "12345");
   EXPECT_EQ(again.accessSuid, "678");
   EXPECT_EQ(Store().ReadString("filename", "?"), "678");
+}
+
+// The identifiers the access page receives are the same at the first start, which splits the
+// installer's name, and at every later start, which reads back what the first one stored: blanks
+// at the ends and quotes around a part survive the round through the file.
+TEST_F(CIniSettingsTest, FirstAndLaterStartsGiveTheSameIdentifiers) {
+  const struct {
+    const char* fileName;
+    const char* uid;
+    const char* suid;
+  } cases[] = {
+      {"1_\"x\"", "1", "\"x\""},
+      {" 1_2 .exe", " 1", "2 "},
+      {"'a'_'b'.exe", "'a'", "'b'"},
+      {"\t7_8\t", "\t7", "8\t"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(IniPath());
+    ASSERT_TRUE(platform::WriteProfileString(IniPath(), "mrvq", "filename", c.fileName));
+    LauncherSettings first;
+    Store().LoadLauncherSettings(first);
+    EXPECT_EQ(first.accessUid, c.uid) << c.fileName;
+    EXPECT_EQ(first.accessSuid, c.suid) << c.fileName;
+    LauncherSettings later;
+    Store().LoadLauncherSettings(later);
+    EXPECT_EQ(later.accessUid, c.uid) << c.fileName;
+    EXPECT_EQ(later.accessSuid, c.suid) << c.fileName;
+  }
 }
 
 TEST_F(CIniSettingsTest, FirstStartWithoutFileNameWritesEmptyIdentifiers) {

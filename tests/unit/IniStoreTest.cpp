@@ -20,6 +20,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/FileReplace.h"
+
 namespace platform {
 namespace {
 
@@ -318,6 +320,26 @@ TEST_F(IniStoreTest, FailedWritesWithoutPermission) {
   EXPECT_EQ(Names(), std::set<std::string>{"settings.ini"});
 }
 
+// A settings file the player made read-only is not replaced behind their back: the write answers
+// false and the file keeps its content and its mode. Staged with the permission bits alone, so it
+// holds for root as well.
+TEST_F(IniStoreTest, ReadOnlyFileIsNotReplaced) {
+  const std::string original = "[mrvq]\nCloseType=1\n";
+  Put(Path(), original);
+  ASSERT_EQ(chmod(Path().c_str(), 0444), 0);
+  EXPECT_FALSE(WriteProfileString(Path(), "mrvq", "CloseType", "2"));
+  EXPECT_FALSE(WriteProfileString(Path(), "mrvq", "AutoStart", "1"));
+  EXPECT_EQ(Get(Path()), original);
+  struct stat info;
+  ASSERT_EQ(stat(Path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0444u);
+  EXPECT_EQ(Names(), std::set<std::string>{"settings.ini"});
+  // Made writable again, it takes writes as before.
+  ASSERT_EQ(chmod(Path().c_str(), 0644), 0);
+  EXPECT_TRUE(WriteProfileString(Path(), "mrvq", "CloseType", "2"));
+  EXPECT_EQ(ReadProfileInt(Path(), "mrvq", "CloseType", -1), 2);
+}
+
 TEST_F(IniStoreTest, WritesKeepPermissionsAndLinks) {
   Put(Path(), "[a]\nk=1\n");
   ASSERT_EQ(chmod(Path().c_str(), 0640), 0);
@@ -371,6 +393,17 @@ TEST_F(IniStoreTest, ConcurrentWritesAndReads) {
           ReadProfileInt(Path(), "keys", "t" + std::to_string(t) + "k" + std::to_string(i), -1), i);
     }
   }
+  EXPECT_EQ(Names(), std::set<std::string>{"settings.ini"});
+}
+
+// A batch only moves the flush of the folder's names to its end: every write in it is in the
+// file at once, for this process and any other.
+TEST_F(IniStoreTest, WritesInABatchAreInTheFileAtOnce) {
+  const FlushBatch batch;
+  ASSERT_TRUE(WriteProfileString(Path(), "a", "k", "1"));
+  EXPECT_EQ(Get(Path()), "[a]\nk=1\n");
+  ASSERT_TRUE(WriteProfileString(Path(), "a", "k", "2"));
+  EXPECT_EQ(ReadProfileString(Path(), "a", "k", ""), "2");
   EXPECT_EQ(Names(), std::set<std::string>{"settings.ini"});
 }
 

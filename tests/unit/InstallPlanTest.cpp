@@ -88,8 +88,7 @@ TEST_F(InstallPlanFileTest, FileNamesReadBackUnchanged) {
       "玩家_五六.exe", "semi;colon=eq", "[bracket]",  "\"",       "tab\t_end\t",  "\"' mixed'\"",
   };
   for (const std::string& name : names) {
-    ASSERT_TRUE(
-        platform::WriteProfileString(IniPath(), "mrvq", "filename", install::ProfileValue(name)));
+    ASSERT_TRUE(platform::WriteProfileString(IniPath(), "mrvq", "filename", name));
     EXPECT_EQ(platform::ReadProfileString(IniPath(), "mrvq", "filename", "?"), name) << name;
   }
   // Line breaks cannot be part of a settings line; the rest of the name is kept.
