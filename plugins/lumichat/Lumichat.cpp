@@ -237,10 +237,9 @@ __attribute__((destructor)) void Unload() {
 
 // Binds the library to the service host `host` for site `site` and registers the player: the
 // account, the game and server and the player's rank. Answers whether the service accepted it.
-LUMICHAT_EXPORT bool init(const char* host, const char* site, const char* group,
-                          const char* uid, const char* account, const char* game,
-                          const char* serverName, const char* serverId, const char* vip,
-                          const char* kind) {
+LUMICHAT_EXPORT bool init(const char* host, const char* site, const char* group, const char* uid,
+                          const char* account, const char* game, const char* serverName,
+                          const char* serverId, const char* vip, const char* kind) {
   Library& lib = Lib();
   const std::string h = Text(host);
   if (h.empty() || h.find_first_of("/?#@ ") != std::string::npos) return false;

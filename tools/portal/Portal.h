@@ -44,8 +44,8 @@ class Portal {
   void ServiceNotice(const httplib::Request& req, httplib::Response& res);
   // The chat page address for a player on this portal, with the agent the tests set.
   std::string ChatAddress(const httplib::Request& req, const std::string& site,
-                          const std::string& group, const std::string& uid,
-                          const std::string& name, const std::string& notice);
+                          const std::string& group, const std::string& uid, const std::string& name,
+                          const std::string& notice);
 
   std::string SessionToken(const httplib::Request& req) const;
 
@@ -54,7 +54,7 @@ class Portal {
   Accounts accounts_;
 
   std::mutex mutex_;
-  std::string heartbeatAnswer_;      // what the heartbeat answers; "1" keeps the reporter going
+  std::string heartbeatAnswer_;  // what the heartbeat answers; "1" keeps the reporter going
   // A player the customer-service library registered ("init"), by site and player id.
   struct ServicePlayer {
     std::string group, account, game, server;
