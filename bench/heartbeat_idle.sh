@@ -4,10 +4,12 @@
 # portal (which answers "1", so the reporter sleeps its 60 s after the first report). Each prints
 # its whole-process CPU time and context switches over the window; the portal's record shows how
 # many reports arrived (one, before the window).
-#   bench/heartbeat_idle.sh [BUILD_FOLDER] [SECONDS]   (default build, 59: inside the interval)
+#   bench/heartbeat_idle.sh [BUILD_FOLDER] [SECONDS]
+# The default 58 s (after 1 s of start-up) stays inside the reporter's interval; 60 or more
+# takes in its next report as well.
 set -euo pipefail
 build=$(readlink -f "${1:-build}")
-seconds=${2:-59}
+seconds=${2:-58}
 tmp=$(mktemp -d)
 portal_pid=
 cleanup() { [[ -n $portal_pid ]] && kill "$portal_pid" 2>/dev/null; rm -rf "$tmp"; }
