@@ -221,6 +221,18 @@ TEST_F(HeartbeatTest, ARealReportReachesThePortalInTheRequestShape) {
   EXPECT_NE(requests[0].find("\r\nAccept-Language: zh-cn\r\n"), std::string::npos);
 }
 
+TEST_F(HeartbeatTest, HugeValuesGoOutWholeAndThePortalDecides) {
+  loopback::Server portal(
+      [](const std::string&) { return loopback::Response("URI too long", 414, "URI Too Long"); });
+  const std::string huge(100 * 1024, 'u');
+  net::StartHeartbeat("127.0.0.1:" + std::to_string(portal.port()), huge, "317", "3",
+                      std::make_shared<HeartbeatControl>());
+  ASSERT_TRUE(AllEnded());
+  const std::vector<std::string> requests = portal.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_NE(requests[0].find("userid=" + huge + "&g_id=317"), std::string::npos);
+}
+
 TEST(HeartbeatUrlTest, OnlyBytesThatWouldChangeTheAddressAreEncoded) {
   struct Case {
     std::string value;
