@@ -1,5 +1,6 @@
 #include "Portal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -145,7 +146,8 @@ void Portal::Install(httplib::Server& server) {
   post("/game/s/jihuo/submit", &Portal::Activate);
   post("/game/s/pay/order", &Portal::PayOrder);
   post("/kefu/api/send", &Portal::ChatSend);
-  server.Get("/kefu/api/init", [](const Request&, Response& r) { ReplyText(r, "1"); });
+  server.Get("/kefu/api/init", [this](const Request& q, Response& r) { ServiceInit(q, r); });
+  server.Get("/kefu/api/account", [this](const Request& q, Response& r) { ServiceAccount(q, r); });
   server.Get("/kefu/api/link", [this](const Request& q, Response& r) { ServiceLink(q, r); });
   server.Get("/kefu/api/notice", [this](const Request& q, Response& r) { ServiceNotice(q, r); });
 
@@ -167,10 +169,17 @@ void Portal::ServeControl(const Request& req, Response& res) {
     accounts_.Clear();
     heartbeatAnswer_ = "1";
     notices_.clear();
+    servicePlayers_.clear();
+    agentName_ = "小雅";
+    agentOnline_ = true;
   } else if (post && req.path == "/__heartbeat") {
     heartbeatAnswer_ = req.get_param_value("answer");
   } else if (post && req.path == "/__notice") {
-    notices_.push_back(req.get_param_value("text"));
+    notices_.push_back({req.get_param_value("uid"), req.get_param_value("text")});
+    noticeQueued_.notify_all();
+  } else if (post && req.path == "/__agent") {
+    if (req.has_param("name")) agentName_ = req.get_param_value("name");
+    if (req.has_param("state")) agentOnline_ = req.get_param_value("state") != "离线";
   } else {
     res.status = 404;
     ReplyText(res, "unknown control request\n");
@@ -307,27 +316,103 @@ void Portal::ChatSend(const Request& req, Response& res) {
   ReplyJson(res, JsonObject().Add("ok", true).Add("agent", "小雅").Add("reply", AgentReply(text)));
 }
 
-void Portal::ServiceLink(const Request& req, Response& res) {
+void Portal::Stop() {
+  std::lock_guard lock(mutex_);
+  stopping_ = true;
+  noticeQueued_.notify_all();
+}
+
+namespace {
+
+bool IsSiteId(const std::string& site) {
+  if (site.size() != 8) return false;
+  for (char c : site) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The library registers the player: "1" when the site is known (eight digits) and the player has
+// an id, "0" otherwise.
+void Portal::ServiceInit(const Request& req, Response& res) {
+  const std::string site = req.get_param_value("site");
+  const std::string uid = req.get_param_value("uid");
+  if (!IsSiteId(site) || uid.empty()) return ReplyText(res, "0");
+  std::lock_guard lock(mutex_);
+  servicePlayers_[{site, uid}] = {req.get_param_value("group"), req.get_param_value("account"),
+                                  req.get_param_value("game"), req.get_param_value("server")};
+  ReplyText(res, "1");
+}
+
+// Whether the player may chat: only a player registered on this site.
+void Portal::ServiceAccount(const Request& req, Response& res) {
+  std::lock_guard lock(mutex_);
+  const bool known =
+      servicePlayers_.count({req.get_param_value("site"), req.get_param_value("uid")}) > 0;
+  ReplyText(res, known ? "1" : "0");
+}
+
+std::string Portal::ChatAddress(const Request& req, const std::string& site,
+                                const std::string& group, const std::string& uid,
+                                const std::string& name, const std::string& notice) {
   std::string host = req.get_header_value("Host");
   if (host.empty()) host = req.local_addr + ":" + std::to_string(req.local_port);
   std::string url = "http://" + host + "/kefu/chat/";
   char sep = '?';
-  for (const char* key : {"site", "group", "uid", "name", "title"}) {
-    if (!req.has_param(key)) continue;
-    url += sep + std::string(key) + "=" + EncodeQueryValue(req.get_param_value(key));
+  const auto add = [&](const char* key, const std::string& value) {
+    url += sep + std::string(key) + "=" + EncodeQueryValue(value);
     sep = '&';
-  }
-  ReplyText(res, url);
+  };
+  add("site", site);
+  add("group", group);
+  add("uid", uid);
+  add("name", name);
+  // Caller holds mutex_.
+  if (agentName_ != "小雅") add("agent", agentName_);
+  if (!agentOnline_) add("state", "离线");
+  if (!notice.empty()) add("notice", notice);
+  return url;
 }
 
-void Portal::ServiceNotice(const Request&, Response& res) {
+void Portal::ServiceLink(const Request& req, Response& res) {
   std::lock_guard lock(mutex_);
-  if (notices_.empty()) {
+  ReplyText(res, ChatAddress(req, req.get_param_value("site"), req.get_param_value("group"),
+                             req.get_param_value("uid"), req.get_param_value("name"), ""));
+}
+
+// The library waits here for a notice for its player, up to `wait` seconds (at most 25; none
+// waits not at all). A notice is answered with the chat page address that shows it; no notice
+// with 204.
+void Portal::ServiceNotice(const Request& req, Response& res) {
+  const std::string site = req.get_param_value("site");
+  const std::string uid = req.get_param_value("uid");
+  int wait = 0;
+  for (char c : req.get_param_value("wait")) {
+    if (c < '0' || c > '9') break;
+    wait = std::min(wait * 10 + (c - '0'), 25);
+  }
+  std::unique_lock lock(mutex_);
+  const auto mine = [&] {
+    for (auto it = notices_.begin(); it != notices_.end(); ++it) {
+      if (it->uid.empty() || it->uid == uid) return it;
+    }
+    return notices_.end();
+  };
+  noticeQueued_.wait_for(lock, std::chrono::seconds(wait),
+                         [&] { return stopping_ || mine() != notices_.end(); });
+  const auto notice = mine();
+  if (notice == notices_.end()) {
     res.status = 204;
     return;
   }
-  ReplyText(res, notices_.front());
-  notices_.pop_front();
+  const std::string text = notice->text;
+  notices_.erase(notice);
+  const auto player = servicePlayers_.find({site, uid});
+  const std::string group = player != servicePlayers_.end() ? player->second.group : "VIPkefu";
+  const std::string name = player != servicePlayers_.end() ? player->second.account : "";
+  ReplyText(res, ChatAddress(req, site, group, uid, name, text));
 }
 
 }  // namespace portal

@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -20,6 +21,8 @@ class Portal {
 
   // Registers every route, the static pages and the request recording on the server.
   void Install(httplib::Server& server);
+  // Ends the customer-service notice requests that wait for a notice, so the server can stop.
+  void Stop();
 
  private:
   // Answers the few GET addresses that the static pages cannot: the root with a query
@@ -35,8 +38,14 @@ class Portal {
   void Activate(const httplib::Request& req, httplib::Response& res);
   void PayOrder(const httplib::Request& req, httplib::Response& res);
   void ChatSend(const httplib::Request& req, httplib::Response& res);
+  void ServiceInit(const httplib::Request& req, httplib::Response& res);
+  void ServiceAccount(const httplib::Request& req, httplib::Response& res);
   void ServiceLink(const httplib::Request& req, httplib::Response& res);
   void ServiceNotice(const httplib::Request& req, httplib::Response& res);
+  // The chat page address for a player on this portal, with the agent the tests set.
+  std::string ChatAddress(const httplib::Request& req, const std::string& site,
+                          const std::string& group, const std::string& uid, const std::string& name,
+                          const std::string& notice);
 
   std::string SessionToken(const httplib::Request& req) const;
 
@@ -45,8 +54,21 @@ class Portal {
   Accounts accounts_;
 
   std::mutex mutex_;
-  std::string heartbeatAnswer_;      // what the heartbeat answers; "1" keeps the reporter going
-  std::deque<std::string> notices_;  // customer-service notices waiting for the library
+  std::string heartbeatAnswer_;  // what the heartbeat answers; "1" keeps the reporter going
+  // A player the customer-service library registered ("init"), by site and player id.
+  struct ServicePlayer {
+    std::string group, account, game, server;
+  };
+  // A notice waiting for the library: for one player id, or for every player when `uid` is empty.
+  struct Notice {
+    std::string uid, text;
+  };
+  std::map<std::pair<std::string, std::string>, ServicePlayer> servicePlayers_;
+  std::deque<Notice> notices_;
+  std::condition_variable noticeQueued_;  // with mutex_: a notice came, or the portal stops
+  bool stopping_ = false;
+  std::string agentName_ = "小雅";  // the chat page's agent, and whether it is online
+  bool agentOnline_ = true;
 };
 
 }  // namespace portal

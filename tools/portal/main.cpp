@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
     int signal_number = 0;
     sigwait(&stopSignals, &signal_number);
     // stop() has no effect before the accept loop runs, so repeat it until the loop has ended.
+    site.Stop();
     while (!listening_done) {
       server.stop();
       std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -92,14 +92,47 @@ check "login accepted" contains "$TMP/login" '"ok":true'
 fetch "$TMP/login2" "$URL/game/s/wdAccess/login" -d "mode=login&account=x&password=short" >/dev/null
 check "malformed login refused" contains "$TMP/login2" '"ok":false'
 
-# Customer-service endpoints.
-fetch "$TMP/link" "$URL/kefu/api/link?site=10000001&group=VIPkefu&uid=42&name=%E5%8B%87" >/dev/null
+# Customer-service endpoints: the reference library's protocol.
+K="site=10000001&group=VIPkefu&uid=42"
+fetch "$TMP/init" "$URL/kefu/api/init?site=123&group=VIPkefu&uid=42" >/dev/null
+check "init refuses a site that is not eight digits" test "$(cat "$TMP/init")" = 0
+fetch "$TMP/acc" "$URL/kefu/api/account?$K&title=%E5%92%A8%E8%AF%A2-" >/dev/null
+check "account unknown before init" test "$(cat "$TMP/acc")" = 0
+fetch "$TMP/init" "$URL/kefu/api/init?$K&account=tester01&game=317&server=%E4%B8%80%E5%8C%BA&sid=3&vip=2&kind=cs" >/dev/null
+check "init registers the player" test "$(cat "$TMP/init")" = 1
+fetch "$TMP/acc" "$URL/kefu/api/account?$K&title=%E5%92%A8%E8%AF%A2-" >/dev/null
+check "account known after init" test "$(cat "$TMP/acc")" = 1
+fetch "$TMP/link" "$URL/kefu/api/link?$K&name=%E5%8B%87" >/dev/null
 check "chat link" contains "$TMP/link" "$URL/kefu/chat/?site=10000001&group=VIPkefu&uid=42&name=%E5%8B%87"
-curl -s -X POST "$URL/__notice?text=%E6%96%B0%E6%B6%88%E6%81%AF" >/dev/null
-fetch "$TMP/notice" "$URL/kefu/api/notice" >/dev/null
-check "queued notice delivered" test "$(cat "$TMP/notice")" = "新消息"
-code=$(fetch "$TMP/notice" "$URL/kefu/api/notice")
-check "no notice left" test "$code" = 204
+curl -s -X POST "$URL/__agent?name=undefined&state=%E7%A6%BB%E7%BA%BF" >/dev/null
+fetch "$TMP/link" "$URL/kefu/api/link?$K&name=%E5%8B%87" >/dev/null
+check "chat link carries an offline agent" contains "$TMP/link" "&agent=undefined&state=%E7%A6%BB%E7%BA%BF"
+curl -s -X POST "$URL/__agent?name=%E5%B0%8F%E9%9B%85&state=%E5%9C%A8%E7%BA%BF" >/dev/null
+code=$(fetch "$TMP/notice" "$URL/kefu/api/notice?site=10000001&uid=42")
+check "no notice: 204 at once" test "$code" = 204
+# A waiting notice request is answered as soon as a test pushes a notice for that player.
+( sleep 0.3; curl -s -X POST "$URL/__notice?uid=42&text=%E6%96%B0%E6%B6%88%E6%81%AF" >/dev/null ) &
+PUSHER=$!
+start=$(date +%s%N)
+code=$(fetch "$TMP/notice" "$URL/kefu/api/notice?site=10000001&uid=42&wait=10")
+elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
+wait "$PUSHER"
+check "waiting notice request answered" test "$code" = 200
+check "notice answered well before the wait ends" test "$elapsed" -lt 5000
+check "notice is a chat address showing it" contains "$TMP/notice" \
+  "$URL/kefu/chat/?site=10000001&group=VIPkefu&uid=42&name=tester01&notice=%E6%96%B0%E6%B6%88%E6%81%AF"
+curl -s -X POST "$URL/__notice?uid=7&text=other" >/dev/null
+code=$(fetch "$TMP/notice" "$URL/kefu/api/notice?site=10000001&uid=42&wait=1")
+check "another player's notice is not delivered" test "$code" = 204
+code=$(fetch "$TMP/notice" "$URL/kefu/api/notice?site=10000001&uid=7")
+check "it waits for its own player" test "$code" = 200
+fetch "$TMP/chat" "$URL/kefu/chat/?site=10000001&uid=42&notice=x" >/dev/null
+check "chat page shows notices" contains "$TMP/chat" 'q.get("notice")'
+fetch "$TMP/reply" "$URL/kefu/api/send" --data-urlencode "text=充值没到账" >/dev/null
+check "agent answers" contains "$TMP/reply" '"ok":true'
+# A notice request still waiting does not hold up the stop below.
+curl -s -o /dev/null "$URL/kefu/api/notice?site=10000001&uid=99&wait=25" &
+WAITER=$!
 
 # The record.
 fetch "$TMP/requests.json" "$URL/__requests" >/dev/null
@@ -126,12 +159,14 @@ check "reset restores the heartbeat answer" test "$(cat "$TMP/hb")" = 1
 
 # Stop on SIGTERM; the log file holds one JSON line per request, without the password.
 pid=$PORTAL_PID
+sleep 0.2
 kill "$pid"
 for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
 ! kill -0 "$pid" 2>/dev/null
 check "stops on SIGTERM" test $? -eq 0
 wait "$pid"
 check "exit status 0 after SIGTERM" test $? -eq 0
+wait "$WAITER" 2>/dev/null
 PORTAL_PID=
 check "log file written" contains "$TMP/requests.jsonl" '"path":"/game/s/wdAccess/login"'
 check "password not in the log file" lacks "$TMP/requests.jsonl" "Sup3rSecretPw"
