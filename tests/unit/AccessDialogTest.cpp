@@ -6,6 +6,7 @@
 #include "platform/IniStore.h"
 #include "platform/Platform.h"
 #include "tests/unit/AppTestSupport.h"
+#include "ui/game/CSlignGame.h"
 #include "ui/launcher/CMainWnd.h"
 #include "ui/popups/CWebDlg.h"
 
@@ -120,7 +121,7 @@ TEST_F(AccessDialogTest, PageCallsWriteTheLauncherState) {
   Call("WD_JAPI", {"OpenGame", "http://127.0.0.1:18650/game/play/?s=3|x|三区"});
   EXPECT_EQ(launcher->gameUrl, "http://127.0.0.1:18650/game/play/?s=3");
   EXPECT_EQ(launcher->serverName, "三区");
-  ASSERT_NE(launcher->gameWindow, nullptr);
+  ASSERT_NE(launcher->gameWindow.get(), nullptr);
   EXPECT_FALSE(launcher->IsWindowVisible());
 
   Call("OpenGameWindowNew", {"http://127.0.0.1:18650/game/play/?s=4", "b", "四区", "d"});
@@ -150,7 +151,7 @@ TEST_F(AccessDialogTest, ClientAddressesOpenTheGameOtherPopUpsTheBrowser) {
   nav.url = "http://127.0.0.1:18650/game/play/?client=1&s=2";
   EXPECT_EQ(backend.PageEvent(DialogHwnd(), kAccessBrowserId, nav), false);  // not cancelled
   EXPECT_EQ(launcher->gameUrl, nav.url);
-  EXPECT_NE(launcher->gameWindow, nullptr);
+  EXPECT_NE(launcher->gameWindow.get(), nullptr);
 
   platform::BrowserEvent pop;
   pop.kind = platform::BrowserEventKind::kNewWindow;
@@ -190,10 +191,10 @@ TEST_F(AccessDialogTest, LeavingTheGameReloadsThePageAndShowsTheLauncher) {
   Start();
   Complete();
   Call("WD_JAPI", {"OpenGame", "http://g/|x|s"});
-  ASSERT_NE(launcher->gameWindow, nullptr);
+  ASSERT_NE(launcher->gameWindow.get(), nullptr);
   launcher->PostMessage(kMsgLeaveGame);
   backend.RunPending();
-  EXPECT_EQ(launcher->gameWindow, nullptr);
+  EXPECT_EQ(launcher->gameWindow.get(), nullptr);
   EXPECT_EQ(backend.Browser(DialogHwnd(), kAccessBrowserId)->refreshes, 1);
   EXPECT_TRUE(launcher->IsWindowVisible());
   EXPECT_TRUE(DialogShown());

@@ -36,7 +36,7 @@ class GameServiceTest : public AppTest {
   }
   void TearDown() override {
     if (launcher) {
-      if (launcher->gameWindow != nullptr) {
+      if (launcher->gameWindow) {
         backend.messageBoxAnswers = {IDOK};
         launcher->PostMessage(kMsgLeaveGame);
       }
@@ -72,7 +72,7 @@ class GameServiceTest : public AppTest {
     launcher->PostMessage(kMsgServiceParam);
     backend.RunPending();
   }
-  CSlignGame* Game() { return launcher->gameWindow; }
+  CSlignGame* Game() { return launcher->gameWindow.get(); }
   HWND GameHwnd() { return Game()->GetSafeHwnd(); }
   CVipmsgWnd* Chat() { return Game()->chatWindow.get(); }
   POINT In(const RECT& r) { return {r.left + r.Width() / 2, r.top + r.Height() / 2}; }

@@ -109,7 +109,6 @@ TEST_F(GameServiceTest, ANoticeBlinksAndTheFirstBlinkerMakesTheChatReadyHidden) 
   EXPECT_EQ(fake->Notify("http://cs.test:8080/chat/?notice=1"), 1);
   backend.RunPending();
   EXPECT_TRUE(Game()->vipBlinking);
-  EXPECT_EQ(Game()->serviceReply, "http://cs.test:8080/chat/?notice=1");
   // The blinker asks the library itself (setacc, then setlnk with show flag 0).
   ASSERT_TRUE(WaitFor([&] { return Chat() != nullptr; }));
   EXPECT_EQ(fake->Names(), (V{"init", "ongetlok", "setacc", "setlnk"}));
@@ -212,14 +211,17 @@ TEST_F(GameServiceTest, TheBlinkerWaitsForTheWindowToShow) {
   Start();
   ShowIM(kParam);
   Game()->ShowWindow(SW_HIDE);  // the boss key
-  fake->Notify("x");
+  EXPECT_EQ(fake->Notify("http://cs.test:8080/chat/?notice=1"), 1);
   backend.RunPending();
+  EXPECT_TRUE(Game()->vipBlinking);
+  EXPECT_EQ(Game()->serviceReply, "http://cs.test:8080/chat/?notice=1");
   backend.Advance(500);
   EXPECT_EQ(RunningVipBlinkers(), 0);
+  EXPECT_EQ(fake->Names(), (V{"init", "ongetlok"}));
   Game()->ShowWindow(SW_SHOW);
   backend.Advance(50);
-  backend.RunPending();
-  EXPECT_EQ(RunningVipBlinkers(), 1);
+  // The blinker runs, and asks the library for the chat address first.
+  EXPECT_TRUE(WaitFor([&] { return fake->Names().size() == 4; }));
 }
 
 TEST_F(GameServiceTest, NoticesAfterTheWindowIsGoneAreDropped) {
@@ -233,7 +235,7 @@ TEST_F(GameServiceTest, NoticesAfterTheWindowIsGoneAreDropped) {
   backend.messageBoxAnswers = {IDOK};
   launcher->PostMessage(kMsgLeaveGame);
   backend.RunPending();
-  EXPECT_EQ(launcher->gameWindow, nullptr);
+  EXPECT_FALSE(launcher->gameWindow);
   EXPECT_EQ(backend.Window(chat), nullptr);
   EXPECT_EQ(fake->Notify("after"), 0);
   backend.RunPending();

@@ -71,7 +71,7 @@ TEST_F(LauncherTrayTest, BossKeyTogglesTheCurrentMainWindow) {
 
   // While a game runs only the game window changes.
   launcher->SendMessage(kMsgOpenGame);
-  CWnd* game = launcher->gameWindow;
+  CWnd* game = launcher->gameWindow.get();
   ASSERT_NE(game, nullptr);
   EXPECT_TRUE(game->IsWindowVisible());
   backend.FireHotKey(kBossKeyId);

@@ -9,7 +9,8 @@
 
 namespace {
 
-CSlignGame* gCurrentGameWindow = nullptr;
+// Looked up by handle, so it never names a window that is gone.
+WndRef<CSlignGame> gCurrentGameWindow;
 
 constexpr DWORD kGameStyle =
     WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
@@ -17,18 +18,21 @@ constexpr DWORD kGameStyle =
 }  // namespace
 
 CSlignGame* currentGameWindow() {
-  return gCurrentGameWindow;
+  return gCurrentGameWindow.get();
 }
 
 CSlignGame::CSlignGame() : site_(new CWebCtrlInterFace(true)) {
   // The game page gets no script object: it cannot call into the program.
   site_->AddRef();
-  CreateEx(0, "", kGameStyle, RECT{0, 0, 0, 0}, nullptr);
+}
+
+bool CSlignGame::Create() {
+  return CreateEx(0, "", kGameStyle, RECT{0, 0, 0, 0}, nullptr);
 }
 
 CSlignGame::~CSlignGame() {
   if (worker_) worker_->Close();
-  if (GetSafeHwnd() != kNoWindow) DestroyWindow();
+  if (GetSafeHwnd() != kNoWindow) DestroyWindowForDelete();
   ShutdownPage();
 }
 
@@ -150,10 +154,10 @@ void CSlignGame::ToggleMaximize() {
   } else {
     SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE);
   }
-  if (payWindow != nullptr && payWindow->GetSafeHwnd() != kNoWindow) {
+  if (CWnd* pay = payWindow.get()) {
     POINT at{width - 400, 40};
     ClientToScreen(&at);
-    payWindow->MoveWindow(at.x, at.y, 238, 270, TRUE);
+    pay->MoveWindow(at.x, at.y, 238, 270, TRUE);
   }
 }
 
@@ -207,12 +211,11 @@ void CSlignGame::OnTimer(UINT_PTR id) {
   StartBannerAnimation(worker_, !trialBannerImage_.empty());
 }
 
-void CSlignGame::ClosePanel(CWnd** panel) {
-  if (*panel == nullptr) return;
-  CWnd* w = *panel;
-  *panel = nullptr;
-  w->SendMessage(WM_CLOSE);
-  delete w;
+void CSlignGame::ClosePanel(WndRef<CWnd>* panel) {
+  CWnd* w = panel->get();
+  panel->reset();
+  // A panel deletes itself once its window is gone.
+  if (w != nullptr) w->SendMessage(WM_CLOSE);
 }
 
 void CSlignGame::OnClose() {
@@ -236,7 +239,7 @@ void CSlignGame::OnClose() {
 
 void CSlignGame::OnDestroy() {
   if (worker_) worker_->Close();
-  if (gCurrentGameWindow == this) gCurrentGameWindow = nullptr;
+  if (gCurrentGameWindow == this) gCurrentGameWindow.reset();
   CloseService();
   // The page goes with the window, whichever way the window goes.
   ShutdownPage();

@@ -1,8 +1,9 @@
 // The game window: a borderless, resizable window that paints its own 30-pixel caption (logo,
 // title, trial banner, VIP button and the row of caption buttons) and shows the game page below
-// it. The launcher creates it when the access page opens a game and deletes it when the player
+// it. The launcher creates it when the access page opens a game and closes it when the player
 // leaves; the player leaves only through the leave question, which hands control back to the
-// launcher (message 1126).
+// launcher (message 1126). Once its window exists the object deletes itself when the window goes
+// (platform/WndRef.h).
 #pragma once
 
 #include <memory>
@@ -37,10 +38,11 @@ inline constexpr UINT kMsgNavigateLoader = WM_USER + 306;
 
 class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
  public:
-  // Creates the window, hidden, with its page loading; GetSafeHwnd() is kNoWindow when that
-  // failed.
   CSlignGame();
   ~CSlignGame() override;
+  // Creates the window, hidden, with its page loading. False when that failed: the window is
+  // gone and the caller deletes the object.
+  bool Create();
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL PreTranslateMessage(MSG* msg) override;
@@ -103,8 +105,9 @@ class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
   bool serviceReceived = false;  // a customer-service parameter was handed over
   bool vipBlinking = false;
   int trackingMouse = 0;
-  CWnd* activationWindow = nullptr;
-  CWnd* payWindow = nullptr;
+  // The panels, each held as every held window is (platform/WndRef.h).
+  WndRef<CWnd> activationWindow;
+  WndRef<CWnd> payWindow;
   WndRef<CVipmsgWnd> chatWindow;
   ServiceFields serviceFields;  // UTF-8; converted for the library at each call
   std::string serviceReply;     // the chat page address the library delivered last
@@ -141,17 +144,19 @@ class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
   void OnVipBlinkEnd();
   void ShowServiceExportMissing();
   void CloseService();
+  void CloseChatWindow();
   // The chat panel sits inside the game window: it follows the window's moves and hides and
   // shows with it.
   void FollowChat();
   void ShowChatWithGame(bool shown);
   ServiceAccount ServiceAccountInfo() const;
-  void ClosePanel(CWnd** panel);
+  void ClosePanel(WndRef<CWnd>* panel);
   void ShowTip(const std::string& text);
   void HideTip();
   void InvalidateRect(const RECT& r);
   bool CreatePage();
   void ShutdownPage();
+  void PostNcDestroy() override { delete this; }
   CaptionImageSizes ImageSizes() const;
   bool AccountBound() const;
 
@@ -177,5 +182,5 @@ class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
   RECT normalRect_{};  // where a restore puts the window back
 };
 
-// The game window created last, while its window exists.
+// The game window created last, while its window exists; else nullptr.
 CSlignGame* currentGameWindow();

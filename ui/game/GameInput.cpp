@@ -131,12 +131,12 @@ void CSlignGame::HideTip() {
 // Actions.
 
 void CSlignGame::OpenActivationWindow() {
-  if (activationWindow != nullptr) return;
+  if (activationWindow) return;
   // The activation panel is made here, hidden until its page has loaded.
 }
 
 void CSlignGame::OpenPayment() {
-  if (payWindow != nullptr) return;
+  if (payWindow) return;
   const CMainWnd* launcher = TheLauncher();
   if (launcher == nullptr) return;
   if (launcher->payParam.empty()) {

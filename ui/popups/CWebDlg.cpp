@@ -84,8 +84,7 @@ BOOL CWebDlg::OnInitDialog() {
   }
   if (!browser_.Create(this, RECT{0, 0, area.right - 4, area.bottom}, kAccessBrowserId, site_,
                        trusted)) {
-    DestroyWindow();
-    return FALSE;
+    return FALSE;  // the dialog's creation fails and its window goes; the launcher deletes it
   }
   RECT client;
   GetClientRect(&client);
