@@ -14,7 +14,9 @@ class FakeLibrary {
  public:
   FakeLibrary(const char* built, const std::string& folder) {
     path = folder + "/Lumichat_yx.so";
-    std::filesystem::copy_file(built, path, std::filesystem::copy_options::overwrite_existing);
+    // A new file, never one written over: a library loaded from the old one stays mapped.
+    std::filesystem::remove(path);
+    std::filesystem::copy_file(built, path);
   }
   ~FakeLibrary() {
     if (handle_ != nullptr) ::dlclose(handle_);

@@ -107,6 +107,7 @@ class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
   bool serviceReceived = false;  // a customer-service parameter was handed over
   bool vipBlinking = false;
   int trackingMouse = 0;
+  // The panels, each held as every held window is (platform/WndRef.h).
   WndRef<CJihuoWnd> activationWindow;
   WndRef<CPayWnd> payWindow;
   WndRef<CVipmsgWnd> chatWindow;
@@ -145,6 +146,7 @@ class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
   void OnVipBlinkEnd();
   void ShowServiceExportMissing();
   void CloseService();
+  void CloseChatWindow();
   // The chat panel sits inside the game window: it follows the window's moves and hides and
   // shows with it.
   void FollowChat();

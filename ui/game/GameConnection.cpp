@@ -141,13 +141,19 @@ void CSlignGame::StopVipBlink() {
 }
 
 void CSlignGame::OnCloseChat() {
-  if (CVipmsgWnd* chat = chatWindow.get()) chat->SendMessage(WM_CLOSE);  // it deletes itself
-  chatWindow.reset();
+  CloseChatWindow();
   chatHiddenWithGame_ = false;
   StopVipBlink();
   // The heartbeat ends with the chat, for good.
   heartbeat_->running = 0;
   service_->serviceLinked = 0;
+}
+
+void CSlignGame::CloseChatWindow() {
+  // Let go first, then end it; the panel deletes itself once its window is gone.
+  CVipmsgWnd* chat = chatWindow.get();
+  chatWindow.reset();
+  if (chat != nullptr) chat->SendMessage(WM_CLOSE);
 }
 
 void CSlignGame::CloseService() {
@@ -156,8 +162,7 @@ void CSlignGame::CloseService() {
   service_->vipBlinking = 0;
   heartbeat_->running = 0;
   KillTimer(kVipBlinkTimer);
-  if (CVipmsgWnd* chat = chatWindow.get()) chat->SendMessage(WM_CLOSE);
-  chatWindow.reset();
+  CloseChatWindow();
   // Notices that come from now on find no window; those on their way are dropped with it.
   ReleaseServiceTarget(GetSafeHwnd());
   DropServiceParcels(GetSafeHwnd());

@@ -54,6 +54,7 @@ CVipmsgWnd::CVipmsgWnd(CSlignGame* game, std::string pageUrl, int showOnLoad)
 }
 
 CVipmsgWnd::~CVipmsgWnd() {
+  if (GetSafeHwnd() != kNoWindow) DestroyWindowForDelete();
   browser_.DestroyWindow();
   if (site_ != nullptr) site_->Release();
 }
@@ -61,16 +62,11 @@ CVipmsgWnd::~CVipmsgWnd() {
 bool CVipmsgWnd::Create() {
   if (CWnd::FromHandle(game_) == nullptr) return false;
   // Made as a tool window of the game window: it goes with the game window and sits over it.
-  if (!CreateEx(WS_EX_TOOLWINDOW, "", kChatStyle, RECT{0, 0, 0, 0}, CWnd::FromHandle(game_))) {
-    return false;
-  }
-  created_ = true;
-  return true;
+  return CreateEx(WS_EX_TOOLWINDOW, "", kChatStyle, RECT{0, 0, 0, 0}, CWnd::FromHandle(game_));
 }
 
 void CVipmsgWnd::PostNcDestroy() {
-  // While Create runs, a failed creation is the holder's to delete.
-  if (created_) delete this;
+  delete this;
 }
 
 int CVipmsgWnd::OnCreate() {

@@ -88,7 +88,6 @@ class CVipmsgWnd : public CWnd, public IJSDispatch, public CWebEvents {
   SkinFont captionFont_;
   CWebCtrlInterFace* site_;
   CWebBrowser browser_;
-  bool created_ = false;
   // Dragging by the title bar: where the pointer and the panel were when the press began.
   bool dragging_ = false;
   POINT dragPointer_{};

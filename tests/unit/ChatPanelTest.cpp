@@ -1,0 +1,220 @@
+// The customer-service chat panel on the headless backend: the status line's parsing, its place
+// and size in the game window, the title bar's close button, dragging inside the game window,
+// the page's calls and events, the keys, and the desktop's close.
+#include <gtest/gtest.h>
+
+#include "tests/unit/GameServiceFixture.h"
+
+namespace {
+
+TEST(TopInfoTest, TheStatusLineFollowsTheAgentsNameAndState) {
+  struct {
+    const char* parameter;
+    bool changed;
+    const char* status;
+    bool stopBlinking;
+  } cases[] = {
+      {"小美|在线|x", true, "我正在和[小美]聊天", false},
+      {"小美|在线中|x|y", true, "我正在和[小美]聊天", false},
+      {"undefined|在线|x", true, "我正在和[客服不在线]聊天", false},
+      {"agent_undefined_1|在线|", true, "我正在和[客服不在线]聊天", false},
+      {"Undefined|在线|", true, "我正在和[Undefined]聊天", false},
+      {"小美|离开|x", true, "小美[离线]", true},
+      {"小美|在线", true, "小美[离线]", true},  // one "|": the state counts as empty
+      {"小美|", true, "小美[离线]", true},
+      {"|在线|", true, "我正在和[]聊天", false},
+      {"undefined||", true, "客服不在线[离线]", true},
+      {"小美 在线", false, "连接客服中...", false},
+      {"", false, "连接客服中...", false},
+  };
+  for (const auto& c : cases) {
+    const TopInfo info = ParseTopInfo(c.parameter, "连接客服中...");
+    EXPECT_EQ(info.changed, c.changed) << c.parameter;
+    EXPECT_EQ(info.statusText, c.status) << c.parameter;
+    EXPECT_EQ(info.stopBlinking, c.stopBlinking) << c.parameter;
+  }
+}
+
+class ChatPanelTest : public GameServiceTest {
+ protected:
+  // The player pressed the VIP button and the chat page has loaded.
+  void OpenChat() {
+    Start();
+    ShowIM(kParam);
+    fake->Answer(true, true, "http://cs.test:8080/chat/?u=10086");
+    PressVip();
+    ASSERT_NE(Chat(), nullptr);
+    chat = Chat()->GetSafeHwnd();
+    ChatPageLoaded();
+  }
+  bool Call(const std::string& name, std::vector<std::string> args) {
+    const bool ok = backend.PageCall(chat, kChatBrowserId, name, std::move(args));
+    backend.RunPending();
+    return ok;
+  }
+  std::optional<bool> NewWindow(const std::string& url, bool userGesture) {
+    platform::BrowserEvent e;
+    e.kind = platform::BrowserEventKind::kNewWindow;
+    e.url = url;
+    e.userGesture = userGesture;
+    return backend.PageEvent(chat, kChatBrowserId, e);
+  }
+  bool ChatClosed() {
+    return backend.Window(chat) == nullptr && !Game()->chatWindow && !Game()->vipBlinking &&
+           Game()->HeartbeatState()->running == 0;
+  }
+  RECT ChatRect() { return backend.Window(chat)->rect; }
+
+  HWND chat = kNoWindow;
+};
+
+TEST_F(ChatPanelTest, ItSitsCentredInTheGameWindowWithThePageBelowItsTitleBar) {
+  OpenChat();
+  RECT game;
+  Game()->GetWindowRect(&game);
+  EXPECT_EQ(ChatRect(),
+            (RECT{game.left + (1300 - 831) / 2, game.top + (820 - 673) / 2,
+                  game.left + (1300 - 831) / 2 + 831, game.top + (820 - 673) / 2 + 673}));
+  EXPECT_EQ(backend.Window(chat)->params.exStyle, WS_EX_TOOLWINDOW);
+  EXPECT_EQ(backend.Window(chat)->params.owner, GameHwnd());
+  EXPECT_EQ(Chat()->closeButton, (RECT{791, 2, 831, 22}));
+  const auto* page = backend.Browser(chat, kChatBrowserId);
+  EXPECT_EQ(page->params.rect, (RECT{0, 30, 831, 673}));
+  EXPECT_TRUE(page->params.noScroll);
+  EXPECT_TRUE(page->params.scriptObject);
+  EXPECT_EQ(Chat()->StatusText(), "连接客服中...");
+  // The title bar is painted from its images; the page covers the rest.
+  cairo_surface_t* s = backend.Window(chat)->surface;
+  ASSERT_NE(s, nullptr);
+  EXPECT_NE(headless_test::PixelAt(s, 400, 15) & 0xFFFFFF, 0u);
+  EXPECT_NE(headless_test::PixelAt(s, 811, 12), headless_test::PixelAt(s, 700, 12));
+}
+
+TEST_F(ChatPanelTest, TheCloseButtonHoversPressesAndClosesOnRelease) {
+  OpenChat();
+  const POINT in{811, 12}, out{400, 12};
+  backend.MouseMove(chat, in);
+  EXPECT_EQ(Chat()->closeState, 1);
+  backend.MouseMove(chat, out);
+  EXPECT_EQ(Chat()->closeState, 0);
+  backend.MouseMove(chat, in);
+  backend.MouseDown(chat, in);
+  EXPECT_EQ(Chat()->closeState, 2);
+  backend.MouseUp(chat, in);
+  backend.RunPending();
+  EXPECT_TRUE(ChatClosed());
+}
+
+TEST_F(ChatPanelTest, AReleaseOverTheCloseButtonClosesWhereverThePressBegan) {
+  OpenChat();
+  backend.MouseDown(chat, {400, 12});
+  backend.MouseUp(chat, {811, 12});
+  backend.RunPending();
+  EXPECT_TRUE(ChatClosed());
+}
+
+TEST_F(ChatPanelTest, ThePageAndTheDesktopCloseItAsTheCloseButtonDoes) {
+  struct {
+    const char* what;
+    std::function<void()> close;
+  } cases[] = {
+      {"API_close", [this] { EXPECT_TRUE(Call("API_close", {})); }},
+      {"window.close()",
+       [this] {
+         platform::BrowserEvent e;
+         e.kind = platform::BrowserEventKind::kWindowClosing;
+         backend.PageEvent(chat, kChatBrowserId, e);
+       }},
+      {"the desktop's close", [this] { backend.RequestClose(chat); }},
+  };
+  OpenChat();
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (Chat() == nullptr) {
+      PressVip();  // a new chat for each case
+      ASSERT_NE(Chat(), nullptr);
+      chat = Chat()->GetSafeHwnd();
+    }
+    c.close();
+    backend.RunPending();
+    EXPECT_TRUE(ChatClosed());
+  }
+}
+
+TEST_F(ChatPanelTest, TheStatusLineComesFromThePage) {
+  OpenChat();
+  ASSERT_TRUE(Game()->vipBlinking);
+  Call("WD_JAPI", {"DialogBoxTopInfo", "客服小美|在线|1"});
+  EXPECT_EQ(Chat()->StatusText(), "我正在和[客服小美]聊天");
+  EXPECT_TRUE(Game()->vipBlinking);
+  Call("WD_JAPI", {"DialogBoxTopInfo", "no bar"});
+  EXPECT_EQ(Chat()->StatusText(), "我正在和[客服小美]聊天");
+  // The agent went offline: the VIP button stops blinking.
+  Call("WD_JAPI", {"DialogBoxTopInfo", "客服小美|离线|1"});
+  EXPECT_EQ(Chat()->StatusText(), "客服小美[离线]");
+  EXPECT_FALSE(Game()->vipBlinking);
+  // A page of another origin reaches nothing.
+  backend.PageCall(chat, kChatBrowserId, "WD_JAPI", {"DialogBoxTopInfo", "x|在线|"},
+                   "http://evil.example");
+  backend.RunPending();
+  EXPECT_EQ(Chat()->StatusText(), "客服小美[离线]");
+}
+
+TEST_F(ChatPanelTest, LinksThePageOpensGoToTheDefaultBrowser) {
+  OpenChat();
+  const auto navigations = backend.Browser(chat, kChatBrowserId)->navigations;
+  NewWindow("https://help.example/faq", true);
+  // A pop-up the page's script opens on its own, and addresses that are not web pages, open
+  // nothing.
+  NewWindow("https://ads.example/", false);
+  NewWindow("file:///etc/passwd", true);
+  EXPECT_EQ(backend.openedUrls, (std::vector<std::string>{"https://help.example/faq"}));
+  EXPECT_EQ(backend.Browser(chat, kChatBrowserId)->navigations, navigations);
+  EXPECT_NE(Chat(), nullptr);
+}
+
+TEST_F(ChatPanelTest, KeysEscapeStaysOutAndAltF4AsksToExit) {
+  OpenChat();
+  EXPECT_TRUE(backend.Key(chat, VK_ESCAPE));
+  EXPECT_FALSE(backend.Key(chat, VK_RETURN));
+  EXPECT_FALSE(backend.Key(chat, VK_BACK));
+  backend.messageBoxAnswers = {IDCANCEL};
+  EXPECT_TRUE(backend.Key(chat, VK_F4, /*sys=*/true));
+  ASSERT_FALSE(backend.messageBoxes.empty());
+  EXPECT_EQ(backend.messageBoxes.back().text, "确定要退出吗？");
+  EXPECT_NE(Chat(), nullptr);
+}
+
+TEST_F(ChatPanelTest, TheTitleBarDragsThePanelInsideTheGameWindowOnly) {
+  OpenChat();
+  RECT game;
+  Game()->GetWindowRect(&game);
+  const RECT start = ChatRect();
+  backend.cursor = {start.left + 300, start.top + 10};
+  backend.MouseDown(chat, {300, 10});
+  backend.cursor = {start.left + 250, start.top + 40};
+  backend.MouseMove(chat, {250, 40});
+  EXPECT_EQ(ChatRect().left, start.left - 50);
+  EXPECT_EQ(ChatRect().top, start.top + 30);
+  backend.cursor = {start.left + 5000, start.top + 5000};
+  backend.MouseMove(chat, {300, 10});
+  EXPECT_EQ(ChatRect(), (RECT{game.right - 831, game.bottom - 673, game.right, game.bottom}));
+  backend.MouseUp(chat, {300, 10});
+  backend.RunPending();
+  EXPECT_NE(Chat(), nullptr);
+  // The panel moves with the game window.
+  Game()->MoveWindow(game.left - 100, game.top - 50, game.Width(), game.Height());
+  EXPECT_EQ(ChatRect(), (RECT{game.right - 100 - 831, game.bottom - 50 - 673, game.right - 100,
+                              game.bottom - 50}));
+}
+
+TEST_F(ChatPanelTest, ItHidesAndShowsWithTheGameWindow) {
+  OpenChat();
+  ASSERT_TRUE(Chat()->IsWindowVisible());
+  Game()->ShowWindow(SW_HIDE);
+  EXPECT_FALSE(Chat()->IsWindowVisible());
+  Game()->ShowWindow(SW_SHOW);
+  EXPECT_TRUE(Chat()->IsWindowVisible());
+}
+
+}  // namespace
