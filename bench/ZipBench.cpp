@@ -1,11 +1,14 @@
 // Extraction of the plug-in package the build makes, and of a generated archive of about 200 MB
-// in 2,000 files, each next to its baseline: Info-ZIP's "unzip -o -q" extracting the same archive
-// to the same disk. Every extraction goes into an emptied folder, after a sync, so neither side
-// pays for the other's writes.
+// in 2,000 files, each next to two baselines: the floor, a bare minizip loop in this process
+// (every entry read and written to its path, no checks, no name rules), and Info-ZIP's
+// "unzip -o -q" extracting the same archive to the same disk (a process of its own, and Debian's
+// build inflates without zlib, so it is slower than the floor on large archives). Every
+// extraction goes into an emptied folder, after a sync, so no side pays for another's writes.
 //
 // The generated archive is made once, deterministically (fixed content, names and times), in a
 // folder under /tmp that is removed when the benchmark ends.
 #include <benchmark/benchmark.h>
+#include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -118,6 +122,44 @@ bool RunUnzip(const std::string& archive, const std::string& folder) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The floor: minizip's reader in a loop, each entry's bytes written to its path under `folder`.
+bool BareMinizip(const std::string& archive, const std::string& folder) {
+  unzFile zip = unzOpen64(archive.c_str());
+  if (zip == nullptr) return false;
+  std::vector<char> buffer(64 * 1024);
+  bool ok = true;
+  for (int status = unzGoToFirstFile(zip); ok && status == UNZ_OK; status = unzGoToNextFile(zip)) {
+    char name[1024];
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(zip, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK) {
+      ok = false;
+      break;
+    }
+    const fs::path path = fs::path(folder) / name;
+    std::error_code ec;
+    if (name[0] != '\0' && name[std::strlen(name) - 1] == '/') {
+      fs::create_directories(path, ec);
+      continue;
+    }
+    fs::create_directories(path.parent_path(), ec);
+    if (unzOpenCurrentFile(zip) != UNZ_OK) {
+      ok = false;
+      break;
+    }
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ok = out != nullptr;
+    for (int n; ok && (n = unzReadCurrentFile(zip, buffer.data(),
+                                              static_cast<unsigned>(buffer.size()))) != 0;) {
+      ok = n > 0 &&
+           std::fwrite(buffer.data(), 1, static_cast<size_t>(n), out) == static_cast<size_t>(n);
+    }
+    if (out != nullptr && std::fclose(out) != 0) ok = false;
+    if (unzCloseCurrentFile(zip) != UNZ_OK) ok = false;
+  }
+  unzClose(zip);
+  return ok;
+}
+
 // Times `extract` (archive, folder) into an emptied output folder, after a sync.
 template <typename Extract>
 void Measure(benchmark::State& state, const std::string& archive, Extract extract) {
@@ -166,10 +208,30 @@ BENCHMARK(BM_Baseline_UnzipPluginPackage)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
+void BM_Floor_MinizipPluginPackage(benchmark::State& state) {
+  Measure(state, PluginPackage(), BareMinizip);
+}
+BENCHMARK(BM_Floor_MinizipPluginPackage)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Iterations(200)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
 void BM_ZipExtract200MB(benchmark::State& state) {
   Measure(state, Workspace::Get().BigArchive(), Ours);
 }
 BENCHMARK(BM_ZipExtract200MB)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Floor_Minizip200MB(benchmark::State& state) {
+  Measure(state, Workspace::Get().BigArchive(), BareMinizip);
+}
+BENCHMARK(BM_Floor_Minizip200MB)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Iterations(1)

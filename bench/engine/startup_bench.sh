@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Start-up of the launcher until its access page has loaded, against a bare WebKitGTK window
-# loading the same page, in one run: milliseconds from process start to the page's load, and the
-# proportional set size of the process tree (the program and its engine processes) at that moment.
-# Prints the medians of several alternating runs.
+# loading the same page with the same fonts (the program's font alias file), in one run:
+# milliseconds from process start to the page's first request reaching the portal and to the
+# page's load, and the proportional set size of the process tree (the program and its engine
+# processes) at that moment. Prints the medians of several alternating runs.
 #   bench/engine/startup_bench.sh [build folder] [runs]
 set -euo pipefail
 runs=${2:-7}
@@ -27,11 +28,22 @@ tree_pss() {
   echo $((kb / 1024))
 }
 
-# Runs "$@" until its output matches $1's pattern; prints "ms pss".
+# Milliseconds from $1 (ns since the epoch) to the first request for the access page.
+first_request_ms() {
+  local when
+  when=$(curl -s "$base/__requests?path=/game/s/wdAccess/" | grep -o '"time":"[^"]*"' | head -1 | cut -d'"' -f4)
+  [[ -n "$when" ]] || { echo 0; return; }
+  echo $((($(date -d "$when" +%s%N) - $1) / 1000000))
+}
+
+# Runs "$@" until its output matches $1's pattern; prints "ms pss first-request-ms".
 measure() {
   local pattern=$1
   shift
   local out="$tmp/out.$RANDOM"
+  curl -s -X POST "$base/__reset" >/dev/null
+  local start
+  start=$(date +%s%N)
   "$@" >"$out" 2>&1 &
   local pid=$!
   local line=""
@@ -45,8 +57,10 @@ measure() {
   pss=$(tree_pss "$pid")
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  echo "$ms $pss"
+  echo "$ms $pss $(first_request_ms "$start")"
 }
+
+fonts=$(readlink -f "$(dirname "$0")/../../res/fonts/aliases.conf")
 
 app="$tmp/app"
 mkdir -p "$app"
@@ -56,7 +70,7 @@ cp "$build/mrxolbendifavq" "$app/"
 for _ in $(seq "$runs"); do
   rm -rf "$tmp/home"
   mkdir -p "$tmp/home"
-  HOME="$tmp/home" measure '^load-finished-ms' "$build/bench/engine/mrvq_bare_webview" "$url" \
+  HOME="$tmp/home" FONTCONFIG_FILE="$fonts" measure '^load-finished-ms' "$build/bench/engine/mrvq_bare_webview" "$url" \
     --size 604x333 --stay >>"$tmp/bare"
   rm -rf "$tmp/home"
   mkdir -p "$tmp/home"
@@ -64,5 +78,14 @@ for _ in $(seq "$runs"); do
   (cd "$app" && HOME="$tmp/home" MRVQ_TIMING=1 measure 'access page complete' ./mrxolbendifavq ns) \
     >>"$tmp/launcher"
 done
-echo "bare window:  start-up $(cut -d' ' -f1 "$tmp/bare" | median) ms, PSS $(cut -d' ' -f2 "$tmp/bare" | median) MB"
-echo "launcher:     start-up $(cut -d' ' -f1 "$tmp/launcher" | median) ms, PSS $(cut -d' ' -f2 "$tmp/launcher" | median) MB"
+report() {  # name file
+  local first load
+  first=$(cut -d' ' -f3 "$2" | median)
+  load=$(cut -d' ' -f1 "$2" | median)
+  echo "$1 first request $first ms, load finished $load ms, PSS $(cut -d' ' -f2 "$2" | median) MB"
+}
+report "bare window:" "$tmp/bare"
+report "launcher:   " "$tmp/launcher"
+awk -v a="$(cut -d' ' -f3 "$tmp/launcher" | median)" -v b="$(cut -d' ' -f3 "$tmp/bare" | median)" \
+  -v c="$(cut -d' ' -f1 "$tmp/launcher" | median)" -v d="$(cut -d' ' -f1 "$tmp/bare" | median)" \
+  'BEGIN {printf "ratio launcher / bare: first request %.2f, load finished %.2f\n", a / b, c / d}'

@@ -215,8 +215,6 @@ class GtkWebView : public NativeBrowser {
 
   ~GtkWebView() override {
     EngineState().views.erase(this);
-    g_cancellable_cancel(cancel_);
-    g_object_unref(cancel_);
     TheEngine().pages.erase(pageId_);
     TellProcesses("mrvq.page.gone", g_variant_new("(t)", pageId_));
     g_signal_handlers_disconnect_by_data(view_, this);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/unit/GameServiceFixture.h"
+#include "tests/unit/ScriptedPage.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ class ChatPanelTest : public GameServiceTest {
     ChatPageLoaded();
   }
   bool Call(const std::string& name, std::vector<std::string> args) {
-    const bool ok = backend.PageCall(chat, kChatBrowserId, name, std::move(args));
+    const bool ok = headless_test::PageCall(backend, chat, kChatBrowserId, name, args);
     backend.RunPending();
     return ok;
   }
@@ -154,8 +155,8 @@ TEST_F(ChatPanelTest, TheStatusLineComesFromThePage) {
   EXPECT_EQ(Chat()->StatusText(), "客服小美[离线]");
   EXPECT_FALSE(Game()->vipBlinking);
   // A page of another origin reaches nothing.
-  backend.PageCall(chat, kChatBrowserId, "WD_JAPI", {"DialogBoxTopInfo", "x|在线|"},
-                   "http://evil.example");
+  headless_test::PageCall(backend, chat, kChatBrowserId, "WD_JAPI", {"DialogBoxTopInfo", "x|在线|"},
+                          "http://evil.example");
   backend.RunPending();
   EXPECT_EQ(Chat()->StatusText(), "客服小美[离线]");
 }

@@ -44,6 +44,7 @@ SkinImage::SkinImage(cairo_surface_t* surface, StripOrientation orientation)
 SkinImage& SkinImage::operator=(SkinImage&& other) noexcept {
   if (this != &other) {
     Reset();
+    parts_ = std::exchange(other.parts_, {});
     surface_ = std::exchange(other.surface_, nullptr);
     orientation_ = other.orientation_;
     serial_ = std::exchange(other.serial_, 0);
@@ -51,7 +52,28 @@ SkinImage& SkinImage::operator=(SkinImage&& other) noexcept {
   return *this;
 }
 
+void SkinImage::DropParts() {
+  for (const KeptPart& part : parts_) cairo_surface_destroy(part.surface);
+  parts_.clear();
+}
+
+cairo_surface_t* SkinImage::Part(const SkinRect& src) const {
+  for (const KeptPart& part : parts_) {
+    if (part.rect == src) return part.surface;
+  }
+  cairo_surface_t* part =
+      cairo_image_surface_create(cairo_image_surface_get_format(surface_), src.width, src.height);
+  cairo_t* cr = cairo_create(part);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, surface_, -src.x, -src.y);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  parts_.push_back({src, part});
+  return part;
+}
+
 void SkinImage::Reset() {
+  DropParts();
   if (surface_ != nullptr) cairo_surface_destroy(surface_);
   surface_ = nullptr;
   serial_ = 0;
@@ -116,9 +138,8 @@ void DrawSkinImagePart(cairo_t* cr, const SkinImage& image, const SkinRect& dest
     cairo_rectangle(cr, dx, dy, dw, dh);
     cairo_fill(cr);
   } else {
-    cairo_surface_t* part =
-        cairo_surface_create_for_rectangle(image.surface(), x0, y0, x1 - x0, y1 - y0);
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(part);
+    cairo_pattern_t* pattern =
+        cairo_pattern_create_for_surface(image.Part({x0, y0, x1 - x0, y1 - y0}));
     // Edge pixels repeat outward, so a stretched slice never samples its neighbour.
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
@@ -130,7 +151,6 @@ void DrawSkinImagePart(cairo_t* cr, const SkinImage& image, const SkinRect& dest
     cairo_rectangle(cr, dx, dy, dw, dh);
     cairo_fill(cr);
     cairo_pattern_destroy(pattern);
-    cairo_surface_destroy(part);
   }
   cairo_restore(cr);
 }

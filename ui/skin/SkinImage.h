@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "platform/Win.h"
 #include "ui/skin/SkinCatalogue.h"
@@ -46,8 +47,18 @@ class SkinImage {
   // Differs for every image ever decoded, so painters that keep an image between repaints can
   // tell whether the background they drew last time is still the same one.
   uint64_t serial() const { return serial_; }
+  // The part `src` (which lies on the image) as an image of its own, made at its first use and
+  // kept: a stretched part is drawn from it without the engine copying the part for every draw.
+  cairo_surface_t* Part(const SkinRect& src) const;
 
  private:
+  struct KeptPart {
+    SkinRect rect;
+    cairo_surface_t* surface;
+  };
+  void DropParts();
+
+  mutable std::vector<KeptPart> parts_;
   cairo_surface_t* surface_ = nullptr;
   StripOrientation orientation_ = StripOrientation::kVertical;
   uint64_t serial_ = 0;

@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -123,13 +124,16 @@ namespace {
 void ShowText(cairo_t* cr, std::string_view text, const SkinFont& font, uint32_t argb,
               const SkinRectF& box) {
   if (!font || text.empty()) return;
-  // A text in a box stays in it; one at a point extends right and down from it, give or take
-  // a glyph's overhang.
-  const bool boxed = box.width > 0 && box.height > 0;
-  const double margin = boxed ? 0 : 8;
-  if (!CrossesClip(cr, box.x - margin, box.y - margin, boxed ? box.width : 1e6,
-                   boxed ? box.height : 1e6)) {
-    return;
+  // Where the text can reach, without laying it out: a text in a box stays in it; otherwise no
+  // glyph is wider than two ems nor a line taller, give or take an overhang.
+  {
+    const double em = std::max(font.pixelSize(), 1);
+    const auto glyphs =
+        static_cast<double>(g_utf8_strlen(text.data(), static_cast<gssize>(text.size())));
+    const double lines = 1 + static_cast<double>(std::count(text.begin(), text.end(), '\n'));
+    const double reachW = box.width > 0 ? box.width : glyphs * 2 * em;
+    const double reachH = box.height > 0 ? box.height : (box.width > 0 ? 1e6 : lines * 2 * em);
+    if (!CrossesClip(cr, box.x - em, box.y - em, reachW + 2 * em, reachH + 2 * em)) return;
   }
   // Texts end at their first NUL, and pango wants valid UTF-8.
   text = text.substr(0, text.find('\0'));
@@ -148,6 +152,15 @@ void ShowText(cairo_t* cr, std::string_view text, const SkinFont& font, uint32_t
   if (box.width > 0) {
     pango_layout_set_width(layout, static_cast<int>(box.width * PANGO_SCALE));
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  }
+
+  // Nothing of it shows outside the paint's clip: laid out, but not drawn.
+  PangoRectangle ink;
+  pango_layout_get_pixel_extents(layout, &ink, nullptr);
+  if (!CrossesClip(cr, box.x + ink.x, box.y + ink.y, ink.width, ink.height)) {
+    g_object_unref(layout);
+    g_free(valid);
+    return;
   }
 
   cairo_save(cr);
