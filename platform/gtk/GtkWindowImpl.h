@@ -47,7 +47,10 @@ class GtkWindowImpl : public NativeWindow {
   void BeginMoveDrag() override;
   void BeginResizeDrag(int hitCode) override;
   void SetCapture(bool) override {}
-  void Activate() override { gtk_window_present(window_); }
+  // Raising goes through present, which also maps a hidden window: a hidden one stays hidden.
+  void Activate() override {
+    if (gtk_widget_get_visible(GTK_WIDGET(window_))) gtk_window_present(window_);
+  }
   void SetTooltip(std::string_view text) override {
     gtk_widget_set_tooltip_text(area_, text.empty() ? nullptr : std::string(text).c_str());
   }

@@ -45,6 +45,8 @@ class Portal {
   Accounts accounts_;
 
   std::mutex mutex_;
+  std::string delayPrefix_;  // answers of paths starting with it wait delayMs_ first
+  int delayMs_ = 0;
   std::string heartbeatAnswer_;      // what the heartbeat answers; "1" keeps the reporter going
   std::deque<std::string> notices_;  // customer-service notices waiting for the library
 };
