@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <random>
+#include <thread>
 #include <utility>
 
 #include "Text.h"
@@ -121,6 +123,13 @@ void Portal::Install(httplib::Server& server) {
       return HandlerResponse::Handled;
     }
     t_currentRecord = log_.Record(req);
+    // A test can hold back the answers of some pages for a while (a slow network).
+    int delayMs = 0;
+    {
+      std::lock_guard lock(mutex_);
+      if (!delayPrefix_.empty() && req.path.rfind(delayPrefix_, 0) == 0) delayMs = delayMs_;
+    }
+    if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     return ServeDynamicPage(req, res) ? HandlerResponse::Handled : HandlerResponse::Unhandled;
   });
   server.set_logger([this](const Request& req, const Response& res) {
@@ -172,8 +181,13 @@ void Portal::ServeControl(const Request& req, Response& res) {
     servicePlayers_.clear();
     agentName_ = "小雅";
     agentOnline_ = true;
+    delayPrefix_.clear();
+    delayMs_ = 0;
   } else if (post && req.path == "/__heartbeat") {
     heartbeatAnswer_ = req.get_param_value("answer");
+  } else if (post && req.path == "/__delay") {
+    delayPrefix_ = req.get_param_value("path");
+    delayMs_ = std::clamp(std::atoi(req.get_param_value("ms").c_str()), 0, 60000);
   } else if (post && req.path == "/__notice") {
     notices_.push_back({req.get_param_value("uid"), req.get_param_value("text")});
     noticeQueued_.notify_all();
@@ -203,6 +217,7 @@ bool Portal::ServeDynamicPage(const Request& req, Response& res) {
 
   if (path == "/game/s/wdAccess/" || path == "/game/s/wdAccess/index.html") {
     const std::optional<Account> player = accounts_.Find(SessionToken(req));
+    if (player) log_.AttachPlayer(t_currentRecord, player->account);
     return ServeTemplate("game/s/wdAccess/index.html",
                          {{"name", req.get_param_value("name")},
                           {"uid", req.get_param_value("uid")},

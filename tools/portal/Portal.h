@@ -69,6 +69,8 @@ class Portal {
   bool stopping_ = false;
   std::string agentName_ = "小雅";  // the chat page's agent, and whether it is online
   bool agentOnline_ = true;
+  std::string delayPrefix_;  // answers of paths starting with it wait delayMs_ first
+  int delayMs_ = 0;
 };
 
 }  // namespace portal

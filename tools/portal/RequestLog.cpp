@@ -137,6 +137,11 @@ void RequestLog::Clear() {
   entries_.clear();
 }
 
+void RequestLog::AttachPlayer(uint64_t seq, const std::string& account) {
+  std::lock_guard lock(mutex_);
+  if (Entry* e = FindLocked(seq)) e->player = account;
+}
+
 std::string RequestLog::EntryJson(const Entry& e) {
   std::string out = "{\"seq\":" + std::to_string(e.seq);
   out += ",\"time\":" + JsonString(e.time);
@@ -146,6 +151,7 @@ std::string RequestLog::EntryJson(const Entry& e) {
   out += ",\"params\":" + PairsJson(e.params);
   out += ",\"headers\":" + PairsJson(e.headers);
   if (!e.form.empty()) out += ",\"form\":" + PairsJson(e.form);
+  if (!e.player.empty()) out += ",\"player\":" + JsonString(e.player);
   out += ",\"remote\":" + JsonString(e.remote);
   out += ",\"status\":" + std::to_string(e.status);
   return out + '}';

@@ -26,6 +26,9 @@ class RequestLog {
   // masked. Handlers call it before they answer, Complete() at the latest.
   void AttachForm(uint64_t seq, const httplib::Request& req);
 
+  // Adds the account of the session the request came with (never the session's token).
+  void AttachPlayer(uint64_t seq, const std::string& account);
+
   // Completes a record with the status that was answered and writes it to the log file.
   void Complete(uint64_t seq, const httplib::Request& req, int status);
 
@@ -44,6 +47,7 @@ class RequestLog {
     std::vector<std::pair<std::string, std::string>> params;
     std::vector<std::pair<std::string, std::string>> headers;
     std::vector<std::pair<std::string, std::string>> form;  // secrets masked
+    std::string player;                                     // the session's account, "" without one
     std::string remote;
     int status = 0;
     bool formAttached = false;

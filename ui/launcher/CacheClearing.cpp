@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "platform/Ascii.h"
 #include "platform/Browser.h"
@@ -66,11 +67,21 @@ void EmptyFolder(int fd, dev_t device, int depth) {
     ::close(fd);
     return;
   }
+  // The folder is read whole before anything goes, as rm does: deleting while reading makes the
+  // file system rebalance the listing under the reader.
+  struct Entry {
+    std::string name;
+    unsigned char type;
+  };
+  std::vector<Entry> entries;
   while (const dirent* e = ::readdir(dir)) {
-    const char* name = e->d_name;
-    if (IsDotOrDotDot(name) || IsDesktopIni(name)) continue;
-    bool folder = e->d_type == DT_DIR;
-    if (e->d_type == DT_UNKNOWN) {
+    if (IsDotOrDotDot(e->d_name) || IsDesktopIni(e->d_name)) continue;
+    entries.push_back({e->d_name, e->d_type});
+  }
+  for (const Entry& e : entries) {
+    const char* name = e.name.c_str();
+    bool folder = e.type == DT_DIR;
+    if (e.type == DT_UNKNOWN) {
       struct stat st {};
       if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       folder = S_ISDIR(st.st_mode);
