@@ -292,6 +292,32 @@ TEST_F(BossKeyDialogTest, EnterEscapeAndTabReachTheField) {
   EXPECT_EQ(parent.filtered.size(), 0u);
 }
 
+TEST_F(BossKeyDialogTest, TheGameBroughtBackBringsItsDialogToTheFront) {
+  launcher->gameUrl = "http://127.0.0.1:18650/game/";
+  launcher->SendMessage(kMsgOpenGame);
+  backend.RunPending();
+  CSlignGame* game = launcher->gameWindow;
+  ASSERT_NE(game, nullptr);
+  const HWND gameHwnd = game->GetSafeHwnd();
+  const POINT boss{game->bossKeyButton.left + 10, game->bossKeyButton.top + 10};
+  PlayUser([&](HWND h) {
+    // The boss key hides the game and shows it again, in front: the dialog comes with it, so
+    // it is never left behind the window it keeps from input.
+    backend.FireHotKey(kBossKeyId);
+    EXPECT_FALSE(game->IsWindowVisible());
+    const int before = backend.Window(h)->activations;
+    backend.FireHotKey(kBossKeyId);
+    EXPECT_TRUE(game->IsWindowVisible());
+    EXPECT_GT(backend.Window(h)->activations, before);
+    backend.MouseMove(h, {350, 5});
+    backend.MouseUp(h, {350, 5});
+  });
+  backend.MouseMove(gameHwnd, boss);
+  backend.MouseUp(gameHwnd, boss);
+  EXPECT_FALSE(leftOpen);
+  EXPECT_TRUE(CWnd::IsWindow(gameHwnd));
+}
+
 TEST_F(BossKeyDialogTest, TheGameWindowClosingUnderTheDialogLeavesNothingBehind) {
   launcher->gameUrl = "http://127.0.0.1:18650/game/";
   launcher->serverName = "一区";
