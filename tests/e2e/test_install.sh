@@ -69,6 +69,14 @@ stop_installed() {
     kill "${pid%/exe}" 2>/dev/null || true
   done
 }
+# True while an installed copy of this test runs.
+installed_running() {
+  local exe
+  for exe in /proc/[0-9]*/exe; do
+    [[ "$(readlink "$exe" 2>/dev/null)" == "$folder/mrxolbendifavq" ]] && return 0
+  done
+  return 1
+}
 trap 'stop_installed; e2e_cleanup' EXIT
 xml_unescape() { sed -e 's/&lt;/</g' -e 's/&gt;/>/g' -e 's/&amp;/\&/g'; }
 
@@ -139,26 +147,12 @@ stop_installed
 e2e_expect_eq "autostart command" "$(grep '^Exec=' "$autostart")" "$(grep '^Exec=' "$menu/Aurvane.desktop") -hh"
 # Started from it, the installed copy runs and shows nothing.
 gio launch "$autostart" >>"$E2E_TMP/app.log" 2>&1 || e2e_fail "gio launch of the autostart entry failed"
-started=""
-for _ in $(seq 100); do
-  for exe in /proc/[0-9]*/exe; do
-    [[ "$(readlink "$exe" 2>/dev/null)" == "$folder/mrxolbendifavq" ]] && started=1
-  done
-  [[ -n "$started" ]] && break
-  sleep 0.1
-done
-[[ -n "$started" ]] || e2e_fail "the autostart entry started nothing"
+for _ in $(seq 100); do installed_running && break; sleep 0.1; done
+installed_running || e2e_fail "the autostart entry started nothing"
 sleep 2
 if e2e_has_window FerrinAurvane; then e2e_fail "the autostart start showed a window"; fi
 stop_installed
-for _ in $(seq 50); do
-  running=""
-  for exe in /proc/[0-9]*/exe; do
-    [[ "$(readlink "$exe" 2>/dev/null)" == "$folder/mrxolbendifavq" ]] && running=1
-  done
-  [[ -z "$running" ]] && break
-  sleep 0.1
-done
+for _ in $(seq 50); do installed_running || break; sleep 0.1; done
 
 # 3. The quiet uninstaller removes what the installation made and nothing else.
 ns_run "$folder/unists" --quiet

@@ -124,6 +124,14 @@ class BossKeyDialogTest : public DialogTest {
     backend.Key(h, VK_CONTROL, false, MOD_CONTROL);
     backend.Key(h, vk, false, MOD_CONTROL);
   }
+  // A game window from the launcher, as the access page opens it.
+  CSlignGame* OpenGame() {
+    launcher->gameUrl = "http://127.0.0.1:18650/game/";
+    launcher->serverName = "一区";
+    launcher->SendMessage(kMsgOpenGame);
+    backend.RunPending();
+    return launcher->gameWindow;
+  }
   const platform::headless::HotKeyRecord* BossKey() const {
     for (const auto& k : backend.hotKeys) {
       if (k.id == kBossKeyId) return &k;
@@ -293,10 +301,7 @@ TEST_F(BossKeyDialogTest, EnterEscapeAndTabReachTheField) {
 }
 
 TEST_F(BossKeyDialogTest, TheGameBroughtBackBringsItsDialogToTheFront) {
-  launcher->gameUrl = "http://127.0.0.1:18650/game/";
-  launcher->SendMessage(kMsgOpenGame);
-  backend.RunPending();
-  CSlignGame* game = launcher->gameWindow;
+  CSlignGame* game = OpenGame();
   ASSERT_NE(game, nullptr);
   const HWND gameHwnd = game->GetSafeHwnd();
   const POINT boss{game->bossKeyButton.left + 10, game->bossKeyButton.top + 10};
@@ -319,11 +324,7 @@ TEST_F(BossKeyDialogTest, TheGameBroughtBackBringsItsDialogToTheFront) {
 }
 
 TEST_F(BossKeyDialogTest, TheGameWindowClosingUnderTheDialogLeavesNothingBehind) {
-  launcher->gameUrl = "http://127.0.0.1:18650/game/";
-  launcher->serverName = "一区";
-  launcher->SendMessage(kMsgOpenGame);
-  backend.RunPending();
-  CSlignGame* game = launcher->gameWindow;
+  CSlignGame* game = OpenGame();
   ASSERT_NE(game, nullptr);
   const HWND gameHwnd = game->GetSafeHwnd();
   const POINT boss{game->bossKeyButton.left + 10, game->bossKeyButton.top + 10};
