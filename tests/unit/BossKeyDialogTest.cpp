@@ -321,6 +321,9 @@ TEST_F(BossKeyDialogTest, TheGameBroughtBackBringsItsDialogToTheFront) {
   backend.MouseUp(gameHwnd, boss);
   EXPECT_FALSE(leftOpen);
   EXPECT_TRUE(CWnd::IsWindow(gameHwnd));
+  launcher->PostMessage(kMsgLeaveGame);
+  backend.RunPending();
+  EXPECT_FALSE(CWnd::IsWindow(gameHwnd));
 }
 
 TEST_F(BossKeyDialogTest, TheGameWindowClosingUnderTheDialogLeavesNothingBehind) {
