@@ -80,6 +80,7 @@ struct MessageBoxRequest {
   std::string text;
   std::string caption;
   UINT type = MB_OK;
+  bool modeless = false;  // blocks no window; nobody waits for the answer
 };
 
 class Backend {
@@ -109,6 +110,12 @@ class Backend {
   virtual RECT WorkArea() = 0;
 
   virtual int MessageBox(const MessageBoxRequest& request) = 0;
+  // A message box that blocks no window and returns at once (user-interface thread).
+  virtual void MessageBoxModeless(const MessageBoxRequest& request) = 0;
+
+  // The page engine's website data and memory (see Browser.h); any thread.
+  virtual bool ClearWebsiteData(uint32_t kinds) = 0;
+  virtual void TrimWebProcesses() = 0;
 
   // Shell: open an http or https address in the default browser; start a program detached.
   virtual bool OpenUrl(const std::string& url) = 0;

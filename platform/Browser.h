@@ -66,4 +66,27 @@ class NativeBrowser {
   virtual void TrimMemory() = 0;
 };
 
+// Kinds of website data the page engine keeps for the program's pages.
+enum WebsiteData : uint32_t {
+  kWebsiteMemoryCache = 1u << 0,
+  kWebsiteDiskCache = 1u << 1,
+  kWebsiteOfflineAppCache = 1u << 2,
+  kWebsiteSessionStorage = 1u << 3,
+  kWebsiteLocalStorage = 1u << 4,
+  kWebsiteIndexedDb = 1u << 5,
+  kWebsiteCookies = 1u << 6,
+  kWebsiteServiceWorkers = 1u << 7,
+  kWebsiteDomCache = 1u << 8,
+  kWebsiteHsts = 1u << 9,
+  kWebsiteOther = 1u << 10,  // whatever else the engine keeps (tracking data, device salts)
+  kWebsiteAll = (1u << 11) - 1,
+};
+
+// Clears the engine's website data of the given kinds, for every site. Any thread may call it;
+// it returns once the engine is done, false when it failed or the engine keeps no data (no page
+// was ever made).
+bool ClearWebsiteData(uint32_t kinds);
+// Asks the processes that run the program's pages to give back what memory they can; any thread.
+void TrimWebProcesses();
+
 }  // namespace platform

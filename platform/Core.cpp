@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -54,9 +56,18 @@ CoreState& state() {
   std::abort();
 }
 
+// A posted task travels as a message to no window; lParam owns the task.
+constexpr UINT kTaskMessage = 0x8000 + 0x102;
+
 void DeliverQueued(MSG msg) {
   if (msg.message == WM_QUIT && msg.hwnd == kNoWindow) {
     CurrentBackend().QuitLoop(static_cast<int>(msg.wParam));
+    return;
+  }
+  if (msg.message == kTaskMessage && msg.hwnd == kNoWindow) {
+    std::unique_ptr<std::function<void()>> task(
+        reinterpret_cast<std::function<void()>*>(msg.lParam));
+    if (task && *task) (*task)();
     return;
   }
   if (core::Lookup(msg.hwnd) == nullptr) return;  // the window is gone: drop
@@ -184,6 +195,15 @@ bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   CurrentBackend().Wake();
   return true;
+}
+
+void PostTask(std::function<void()> task) {
+  auto* owned = new std::function<void()>(std::move(task));
+  {
+    std::lock_guard lock(state().queueMutex);
+    state().queue.push_back({kNoWindow, kTaskMessage, 0, reinterpret_cast<LPARAM>(owned)});
+  }
+  CurrentBackend().Wake();
 }
 
 void PostQuitMessage(int exitCode) {

@@ -54,6 +54,23 @@ bool IsWebAddress(std::string_view url) {
   return startsWithNoCase("http://") || startsWithNoCase("https://");
 }
 
+void MessageBoxModeless(std::string_view text, std::string_view caption, UINT type) {
+  MessageBoxRequest request{kNoWindow, std::string(text), std::string(caption), type, true};
+  if (IsUiThread()) {
+    CurrentBackend().MessageBoxModeless(request);
+    return;
+  }
+  PostTask([request = std::move(request)] { CurrentBackend().MessageBoxModeless(request); });
+}
+
+bool ClearWebsiteData(uint32_t kinds) {
+  return CurrentBackend().ClearWebsiteData(kinds);
+}
+
+void TrimWebProcesses() {
+  CurrentBackend().TrimWebProcesses();
+}
+
 bool OpenUrl(std::string_view url) {
   if (!IsWebAddress(url)) return false;
   return CurrentBackend().OpenUrl(std::string(url));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,6 +31,10 @@ RECT WorkArea();
 
 // A modal message box; answers IDOK, IDCANCEL, IDYES or IDNO. `owner` may be kNoWindow.
 int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT type);
+
+// A message box that blocks no window: other windows keep working and further boxes may open
+// beside it. Any thread may ask for one; the call returns at once and nobody waits for the answer.
+void MessageBoxModeless(std::string_view text, std::string_view caption, UINT type);
 
 // Opens an address in the default browser. Only http and https addresses are opened; anything
 // else is dropped and answers false.
@@ -63,6 +68,9 @@ bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Sends a message on the user-interface thread; 0 when the window does not exist.
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 bool IsUiThread();
+// Runs `task` on the user-interface thread at its next dispatch; any thread may post one. Tasks
+// still queued when the loop ends are dropped.
+void PostTask(std::function<void()> task);
 
 // The running executable: its full path, and its folder with a trailing "/".
 std::string GetModulePath();

@@ -90,6 +90,12 @@ class GtkBackendImpl : public Backend {
     return RunMessageBox(owner != nullptr ? owner->window() : nullptr, request);
   }
 
+  void MessageBoxModeless(const MessageBoxRequest& request) override {
+    ShowModelessMessageBox(request);
+  }
+  bool ClearWebsiteData(uint32_t kinds) override { return ClearEngineWebsiteData(kinds); }
+  void TrimWebProcesses() override { TrimEngineProcesses(); }
+
   bool OpenUrl(const std::string& url) override {
     GError* error = nullptr;
     const gboolean ok = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);

@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -47,11 +51,16 @@ std::string WriteExtension() {
       runtime && !runtime->empty() && (*runtime)[0] == '/') {
     base = *runtime + "/" + kExecutableName;
   } else {
-    base = GetSpecialFolderPath(SpecialFolder::kInternetCache);
-    if (base.empty()) return "";
-    // The cache folder's parents may not exist on a fresh account.
-    std::string parent = base.substr(0, base.rfind('/'));
-    ::mkdir(parent.c_str(), 0700);
+    // Beside the pages' data, never in the cache folder: clearing the cache empties that folder
+    // while the program runs, and views made afterwards still need the extension.
+    const std::string appData = GetSpecialFolderPath(SpecialFolder::kAppData);
+    if (appData.empty()) return "";
+    base = appData + "/" + kExecutableName;
+    // The data folder's parents may not exist on a fresh account.
+    for (size_t slash = base.find('/', 1); slash != std::string::npos;
+         slash = base.find('/', slash + 1)) {
+      ::mkdir(base.substr(0, slash).c_str(), 0700);
+    }
   }
   if (!PrivateFolder(base)) return "";
   const std::string folder = base + "/webext";
@@ -80,10 +89,13 @@ std::string WriteExtension() {
 
 // --- The engine's context, shared by every view ----------------------------------------------
 
+class GtkWebView;
+
 struct Engine {
   WebKitWebContext* context = nullptr;
   std::string extensionFolder;
   std::set<std::string> trusted;  // every origin any window trusts, for new web processes
+  std::set<GtkWebView*> views;    // the live views
 };
 
 void InitializeExtensions(WebKitWebContext* context, gpointer data) {
@@ -97,8 +109,13 @@ void InitializeExtensions(WebKitWebContext* context, gpointer data) {
                                                                  g_variant_new("(as)", &origins));
 }
 
-Engine& TheEngine() {
+Engine& EngineState() {
   static Engine engine;
+  return engine;
+}
+
+Engine& TheEngine() {
+  Engine& engine = EngineState();
   if (engine.context != nullptr) return engine;
   engine.extensionFolder = WriteExtension();
   const std::string appData = GetSpecialFolderPath(SpecialFolder::kAppData);
@@ -127,6 +144,7 @@ class GtkWebView : public NativeBrowser {
   GtkWebView(GtkOverlay* overlay, HWND parent, const BrowserParams& params)
       : parent_(parent), params_(params) {
     Engine& engine = TheEngine();
+    engine.views.insert(this);
     for (const std::string& o : params.trustedOrigins) engine.trusted.insert(o);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -166,6 +184,7 @@ class GtkWebView : public NativeBrowser {
   }
 
   ~GtkWebView() override {
+    EngineState().views.erase(this);
     g_cancellable_cancel(cancel_);
     g_object_unref(cancel_);
     g_signal_handlers_disconnect_by_data(view_, this);
@@ -384,7 +403,119 @@ class GtkWebView : public NativeBrowser {
   bool loadFailed_ = false;
 };
 
+// Runs `work` on the main loop's thread and waits for it to call its `done` with the result, at
+// most `timeoutMs`; on the main thread itself the loop is iterated meanwhile. Answers false when
+// the work did not end in time.
+bool RunOnMainLoop(std::function<void(std::function<void(bool)>)> work, int64_t timeoutMs) {
+  struct Wait {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    bool ok = false;
+  };
+  auto wait = std::make_shared<Wait>();
+  auto done = [wait](bool ok) {
+    std::lock_guard lock(wait->mutex);
+    wait->done = true;
+    wait->ok = ok;
+    wait->cv.notify_all();
+  };
+  if (g_main_context_is_owner(g_main_context_default())) {
+    work(done);
+    const int64_t deadline = g_get_monotonic_time() + timeoutMs * 1000;
+    while (g_get_monotonic_time() < deadline) {
+      {
+        std::lock_guard lock(wait->mutex);
+        if (wait->done) return wait->ok;
+      }
+      g_main_context_iteration(nullptr, TRUE);
+    }
+    return false;
+  }
+  struct Call {
+    std::function<void(std::function<void(bool)>)> work;
+    std::function<void(bool)> done;
+  };
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* call = static_cast<Call*>(data);
+        call->work(call->done);
+        return G_SOURCE_REMOVE;
+      },
+      new Call{std::move(work), done}, [](gpointer data) { delete static_cast<Call*>(data); });
+  std::unique_lock lock(wait->mutex);
+  if (!wait->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return wait->done; })) {
+    return false;
+  }
+  return wait->ok;
+}
+
+WebKitWebsiteDataTypes EngineDataTypes(uint32_t kinds) {
+  struct Kind {
+    uint32_t ours;
+    guint engine;
+  };
+  static constexpr Kind kKinds[] = {
+      {kWebsiteMemoryCache, WEBKIT_WEBSITE_DATA_MEMORY_CACHE},
+      {kWebsiteDiskCache, WEBKIT_WEBSITE_DATA_DISK_CACHE},
+      {kWebsiteOfflineAppCache, WEBKIT_WEBSITE_DATA_OFFLINE_APPLICATION_CACHE},
+      {kWebsiteSessionStorage, WEBKIT_WEBSITE_DATA_SESSION_STORAGE},
+      {kWebsiteLocalStorage, WEBKIT_WEBSITE_DATA_LOCAL_STORAGE},
+      {kWebsiteIndexedDb,
+       WEBKIT_WEBSITE_DATA_INDEXEDDB_DATABASES | WEBKIT_WEBSITE_DATA_WEBSQL_DATABASES},
+      {kWebsiteCookies, WEBKIT_WEBSITE_DATA_COOKIES},
+      {kWebsiteServiceWorkers, WEBKIT_WEBSITE_DATA_SERVICE_WORKER_REGISTRATIONS},
+      {kWebsiteDomCache, WEBKIT_WEBSITE_DATA_DOM_CACHE},
+      {kWebsiteHsts, WEBKIT_WEBSITE_DATA_HSTS_CACHE},
+      {kWebsiteOther, WEBKIT_WEBSITE_DATA_PLUGIN_DATA | WEBKIT_WEBSITE_DATA_DEVICE_ID_HASH_SALT |
+                          WEBKIT_WEBSITE_DATA_ITP},
+  };
+  guint types = 0;
+  for (const Kind& k : kKinds) {
+    if ((kinds & k.ours) != 0) types |= k.engine;
+  }
+  return static_cast<WebKitWebsiteDataTypes>(types);
+}
+
 }  // namespace
+
+bool ClearEngineWebsiteData(uint32_t kinds) {
+  const WebKitWebsiteDataTypes types = EngineDataTypes(kinds);
+  if (types == 0) return true;
+  return RunOnMainLoop(
+      [types](std::function<void(bool)> done) {
+        Engine& engine = EngineState();
+        if (engine.context == nullptr) {
+          done(false);  // no page was ever made: the engine keeps nothing
+          return;
+        }
+        WebKitWebsiteDataManager* manager =
+            webkit_web_context_get_website_data_manager(engine.context);
+        webkit_website_data_manager_clear(
+            manager, types, 0, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+              std::unique_ptr<std::function<void(bool)>> finish(
+                  static_cast<std::function<void(bool)>*>(data));
+              GError* error = nullptr;
+              const gboolean ok = webkit_website_data_manager_clear_finish(
+                  WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error);
+              if (error != nullptr) g_error_free(error);
+              (*finish)(ok == TRUE);
+            },
+            new std::function<void(bool)>(std::move(done)));
+      },
+      30000);
+}
+
+void TrimEngineProcesses() {
+  RunOnMainLoop(
+      [](std::function<void(bool)> done) {
+        for (GtkWebView* view : EngineState().views) view->TrimMemory();
+        done(true);
+      },
+      5000);
+}
 
 gboolean PlaceBrowserView(GtkOverlay*, GtkWidget* child, GdkRectangle* allocation, gpointer) {
   auto* rect = static_cast<RECT*>(g_object_get_data(G_OBJECT(child), kRectKey));

@@ -13,6 +13,11 @@ namespace platform::gtk {
 gboolean PlaceBrowserView(GtkOverlay* overlay, GtkWidget* child, GdkRectangle* allocation,
                           gpointer);
 
+// The engine's website data of the given kinds (WebsiteData flags) cleared; any thread.
+bool ClearEngineWebsiteData(uint32_t kinds);
+// Every live view's web process asked to give memory back; any thread.
+void TrimEngineProcesses();
+
 std::unique_ptr<NativeBrowser> CreateWebView(GtkOverlay* overlay, HWND parent,
                                              const BrowserParams& params);
 

@@ -326,7 +326,11 @@ gboolean GtkWindowImpl::OnLeave(GtkWidget*, GdkEventCrossing* e, gpointer data) 
   return FALSE;
 }
 
-int RunMessageBox(GtkWindow* owner, const MessageBoxRequest& request) {
+namespace {
+
+// The box with its buttons; `escapeAnswer` is what closing it without a button answers.
+GtkWidget* NewMessageBox(GtkWindow* owner, const MessageBoxRequest& request, bool modal,
+                         int* escapeAnswer) {
   GtkMessageType type = GTK_MESSAGE_OTHER;
   switch (request.type & MB_ICONMASK) {
     case MB_ICONERROR:
@@ -344,35 +348,54 @@ int RunMessageBox(GtkWindow* owner, const MessageBoxRequest& request) {
     default:
       break;
   }
-  GtkWidget* dialog = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
-                                             request.text.c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(owner, modal ? GTK_DIALOG_MODAL : static_cast<GtkDialogFlags>(0), type,
+                             GTK_BUTTONS_NONE, "%s", request.text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), request.caption.c_str());
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   // Buttons in the desktop's order; the first is the default, so Return answers it, and
   // Escape (the dialog's close) answers Cancel, or the only button when there is no Cancel.
-  int escapeAnswer = IDOK;
+  *escapeAnswer = IDOK;
   switch (request.type & MB_TYPEMASK) {
     case MB_OKCANCEL:
       gtk_dialog_add_button(GTK_DIALOG(dialog), "确定", IDOK);
       gtk_dialog_add_button(GTK_DIALOG(dialog), "取消", IDCANCEL);
       gtk_dialog_set_default_response(GTK_DIALOG(dialog), IDOK);
-      escapeAnswer = IDCANCEL;
+      *escapeAnswer = IDCANCEL;
       break;
     case MB_YESNO:
       gtk_dialog_add_button(GTK_DIALOG(dialog), "是", IDYES);
       gtk_dialog_add_button(GTK_DIALOG(dialog), "否", IDNO);
       gtk_dialog_set_default_response(GTK_DIALOG(dialog), IDYES);
-      escapeAnswer = IDNO;
+      *escapeAnswer = IDNO;
       break;
     default:
       gtk_dialog_add_button(GTK_DIALOG(dialog), "确定", IDOK);
       gtk_dialog_set_default_response(GTK_DIALOG(dialog), IDOK);
       break;
   }
+  return dialog;
+}
+
+}  // namespace
+
+int RunMessageBox(GtkWindow* owner, const MessageBoxRequest& request) {
+  int escapeAnswer = IDOK;
+  GtkWidget* dialog = NewMessageBox(owner, request, true, &escapeAnswer);
   const int response = gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
   return response > 0 ? response : escapeAnswer;
+}
+
+void ShowModelessMessageBox(const MessageBoxRequest& request) {
+  int escapeAnswer = IDOK;
+  GtkWidget* dialog = NewMessageBox(nullptr, request, false, &escapeAnswer);
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint, gpointer) {
+                     gtk_widget_destroy(GTK_WIDGET(d));
+                   }),
+                   nullptr);
+  gtk_widget_show_all(dialog);
 }
 
 }  // namespace platform::gtk

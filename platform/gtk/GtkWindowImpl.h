@@ -84,5 +84,7 @@ class GtkWindowImpl : public NativeWindow {
 
 // A modal message box over `owner` (or none); answers IDOK, IDCANCEL, IDYES or IDNO.
 int RunMessageBox(GtkWindow* owner, const MessageBoxRequest& request);
+// A message box that blocks nothing: shown at once, gone when the player answers it.
+void ShowModelessMessageBox(const MessageBoxRequest& request);
 
 }  // namespace platform::gtk

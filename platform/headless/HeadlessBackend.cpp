@@ -241,6 +241,31 @@ int HeadlessBackend::MessageBox(const MessageBoxRequest& request) {
   }
 }
 
+void HeadlessBackend::MessageBoxModeless(const MessageBoxRequest& request) {
+  messageBoxes.push_back(request);
+}
+
+bool HeadlessBackend::ClearWebsiteData(uint32_t kinds) {
+  std::lock_guard lock(engineMutex_);
+  websiteDataClears_.push_back(kinds);
+  return websiteDataClearSucceeds_;
+}
+
+void HeadlessBackend::TrimWebProcesses() {
+  std::lock_guard lock(engineMutex_);
+  ++webTrims_;
+}
+
+std::vector<uint32_t> HeadlessBackend::WebsiteDataClears() const {
+  std::lock_guard lock(engineMutex_);
+  return websiteDataClears_;
+}
+
+int HeadlessBackend::WebTrims() const {
+  std::lock_guard lock(engineMutex_);
+  return webTrims_;
+}
+
 bool HeadlessBackend::OpenUrl(const std::string& url) {
   openedUrls.push_back(url);
   return true;

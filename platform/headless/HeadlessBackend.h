@@ -123,6 +123,11 @@ class HeadlessBackend : public Backend {
                 std::string origin = "");
   const BrowserRecord* Browser(HWND parent, int controlId) const;
 
+  // The page engine's website data clearings (the kinds of each, in order) and memory trims,
+  // which workers may ask for.
+  std::vector<uint32_t> WebsiteDataClears() const;
+  int WebTrims() const;
+
   // Records.
   const WindowRecord* Window(HWND hwnd) const;
   // The first live window with this title, or kNoWindow.
@@ -166,6 +171,9 @@ class HeadlessBackend : public Backend {
   SIZE PrimaryScreenSize() override { return screen; }
   RECT WorkArea() override { return workArea; }
   int MessageBox(const MessageBoxRequest& request) override;
+  void MessageBoxModeless(const MessageBoxRequest& request) override;
+  bool ClearWebsiteData(uint32_t kinds) override;
+  void TrimWebProcesses() override;
   bool OpenUrl(const std::string& url) override;
   bool StartDetached(const std::string& program, const std::vector<std::string>& args,
                      const std::string& workingFolder) override;
@@ -191,6 +199,10 @@ class HeadlessBackend : public Backend {
   mutable std::mutex clockMutex_;
   std::condition_variable clockChanged_;
   int64_t nowMs_ = 0;
+  mutable std::mutex engineMutex_;
+  std::vector<uint32_t> websiteDataClears_;
+  bool websiteDataClearSucceeds_ = true;
+  int webTrims_ = 0;
   int sleepingWorkers_ = 0;
   bool quit_ = false;
 };

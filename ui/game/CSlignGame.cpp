@@ -5,10 +5,19 @@
 #include "platform/Platform.h"
 #include "platform/WndRef.h"
 #include "ui/launcher/CMainWnd.h"
+#include "ui/popups/CPayWnd.h"
 
 namespace {
 
 CSlignGame* gCurrentGameWindow = nullptr;
+
+// Ends a held panel: the panel deletes itself once its window is gone.
+template <class T>
+void EndPanel(WndRef<T>* panel) {
+  const HWND hwnd = panel->handle();
+  panel->reset();
+  platform::SendMessage(hwnd, WM_CLOSE, 0, 0);
+}
 
 constexpr DWORD kGameStyle =
     WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
@@ -146,11 +155,7 @@ void CSlignGame::ToggleMaximize() {
   } else {
     SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE);
   }
-  if (payWindow != nullptr && payWindow->GetSafeHwnd() != kNoWindow) {
-    POINT at{width - 400, 40};
-    ClientToScreen(&at);
-    payWindow->MoveWindow(at.x, at.y, 238, 270, TRUE);
-  }
+  if (CPayWnd* pay = payWindow.get()) pay->MoveTo({width - 400, 40});
 }
 
 void CSlignGame::AskLeaveGame() {
@@ -211,8 +216,8 @@ void CSlignGame::OnClose() {
   // The workers stop at their next look; what they share stays alive until they have.
   if (worker_) worker_->Close();
   KillTimer(kBannerTimer);
-  ClosePanel(&activationWindow);
-  ClosePanel(&payWindow);
+  EndPanel(&activationWindow);
+  EndPanel(&payWindow);
   ClosePanel(&chatWindow);
   for (SkinImage* image :
        {&backgroundImage_, &selectServerImage_, &closeImage_, &minimizeImage_, &clearCacheImage_,
@@ -329,10 +334,16 @@ LRESULT CSlignGame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       OnBusyDone();
       break;
     case kMsgCloseActivation:
-      ClosePanel(&activationWindow);
+      EndPanel(&activationWindow);
       break;
     case kMsgClosePayment:
-      ClosePanel(&payWindow);
+      EndPanel(&payWindow);
+      break;
+    case WM_MOVE:
+      PlacePanels();
+      break;
+    case WM_SHOWWINDOW:
+      PanelsFollowVisibility(wParam != 0);
       break;
     default:
       break;

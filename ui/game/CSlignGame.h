@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/Wnd.h"
+#include "platform/WndRef.h"
 #include "ui/game/GameAnimations.h"
 #include "ui/game/GameCaption.h"
 #include "ui/skin/SkinImage.h"
@@ -16,6 +17,8 @@
 #include "web/CWebBrowser.h"
 
 class CMainWnd;
+class CJihuoWnd;
+class CPayWnd;
 
 inline constexpr int kGameBrowserId = 120;
 inline constexpr UINT_PTR kBannerTimer = 1001;
@@ -79,8 +82,8 @@ class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
   bool serviceReceived = false;  // a customer-service parameter was handed over
   bool vipBlinking = false;
   int trackingMouse = 0;
-  CWnd* activationWindow = nullptr;
-  CWnd* payWindow = nullptr;
+  WndRef<CJihuoWnd> activationWindow;
+  WndRef<CPayWnd> payWindow;
   CWnd* chatWindow = nullptr;
   // While it is on show the tooltip has this text.
   bool TipVisible() const { return tipVisible_; }
@@ -108,6 +111,9 @@ class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
   void OnBusyFrame(int frame);
   void OnBusyDone();
   void ClosePanel(CWnd** panel);
+  // The payment and activation panels follow the window: its moves, its hiding and showing.
+  void PlacePanels();
+  void PanelsFollowVisibility(bool visible);
   void ShowTip(const std::string& text);
   void HideTip();
   void InvalidateRect(const RECT& r);

@@ -139,37 +139,12 @@ void CSlignGame::OpenChat() {
   // The chat panel opens from here once the customer-service connection knows its address.
 }
 
-void CSlignGame::OpenActivationWindow() {
-  if (activationWindow != nullptr) return;
-  // The activation panel is made here, hidden until its page has loaded.
-}
-
-void CSlignGame::OpenPayment() {
-  if (payWindow != nullptr) return;
-  const CMainWnd* launcher = TheLauncher();
-  if (launcher == nullptr) return;
-  if (launcher->payParam.empty()) {
-    // No payment address handed over: the payment centre in the system browser.
-    platform::OpenUrl("http://" + launcher->Hosts().payHost + "/?g=mrvq");
-    return;
-  }
-  OpenPayWindow();
-}
-
-void CSlignGame::OpenPayWindow() {
-  // The payment panel is made here, hidden until its page has loaded.
-}
-
 void CSlignGame::OpenBossKeyDialog() {
   HideTip();
   CBosskey dialog(this);
   dialog.DoModal();
   // The game window may have been closed while the dialog ran (the desktop's close, the leave
   // question answered): then this object is gone and nothing more may touch it.
-}
-
-void CSlignGame::StartCacheClearing() {
-  // The cache-clearing worker starts here, after BeginCacheClearing.
 }
 
 bool CSlignGame::BeginCacheClearing() {

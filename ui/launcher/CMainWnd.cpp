@@ -10,6 +10,7 @@
 #include "platform/Resources.h"
 #include "ui/dialogs/CMessage.h"
 #include "ui/game/CSlignGame.h"
+#include "ui/launcher/CacheClearing.h"
 #include "ui/popups/CWebDlg.h"
 
 namespace {
@@ -145,7 +146,10 @@ void CMainWnd::OnCommand(UINT id) {
     case kCmdSettings:
       OpenSettingsDialog(this);
       break;
-    case kCmdClearCache:  // cache clearing comes with its own worker
+    case kCmdClearCache:
+      // Each selection starts another worker, each with its own report.
+      StartClearCacheWorker();
+      break;
     default:
       break;
   }

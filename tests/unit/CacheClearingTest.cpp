@@ -1,0 +1,314 @@
+// Cache clearing: the folder step on temporary trees (kept "desktop.ini" files, read-only and
+// closed folders, links to outside, a file being written), the folders it refuses, and both
+// workers on the headless backend: the steps in order, the reports, and the game variant's flag
+// on the virtual clock.
+#include "ui/launcher/CacheClearing.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "platform/Browser.h"
+#include "tests/unit/AppTestSupport.h"
+#include "ui/game/CSlignGame.h"
+#include "ui/launcher/CMainWnd.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kAllButCookies = platform::kWebsiteAll & ~platform::kWebsiteCookies;
+
+class CacheClearingTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    cache = dir + "/home/.cache/mrxolbendifavq";
+    outside = dir + "/outside";
+    fs::create_directories(cache);
+    fs::create_directories(outside + "/dir");
+    WriteFile(outside + "/secret.txt", "keep me");
+    WriteFile(outside + "/dir/inner", "keep me too");
+  }
+  void TearDown() override {
+    // Workers still running hold on to nothing of the test, but they use the backend.
+    for (int i = 0; i < 5000 && (RunningCacheWorkers() > 0 || RunningGameAnimations() > 0); ++i) {
+      backend.Advance(100);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(RunningCacheWorkers(), 0);
+    if (launcher) {
+      if (launcher->gameWindow != nullptr) {
+        backend.messageBoxAnswers = {IDOK};
+        launcher->PostMessage(kMsgLeaveGame);
+        backend.RunPending();
+      }
+      for (int i = 0; i < 5000 && RunningGameAnimations() > 0; ++i) {
+        backend.Advance(100);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      launcher.reset();
+    }
+    // Folders the test closed must open again for the clean-up.
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+      if (e.is_directory() && !e.is_symlink()) ::chmod(e.path().c_str(), 0700);
+    }
+    AppTest::TearDown();
+  }
+
+  void File(const std::string& relative, const std::string& text = "x") {
+    fs::create_directories(fs::path(cache + "/" + relative).parent_path());
+    WriteFile(cache + "/" + relative, text);
+  }
+  // Every path left under the cache folder, relative to it; links are not followed.
+  std::set<std::string> Left() const {
+    std::set<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(cache)) {
+      left.insert(fs::relative(e.path(), cache).string());
+    }
+    return left;
+  }
+  template <class Pred>
+  bool WaitFor(Pred pred) {
+    for (int i = 0; i < 5000; ++i) {
+      backend.RunPending();
+      if (pred()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  int Reports() const {
+    int n = 0;
+    for (const auto& m : backend.messageBoxes) {
+      if (m.text == "清除缓存成功" && m.caption == "清除提示" && m.type == MB_OK && m.modeless &&
+          m.owner == kNoWindow) {
+        ++n;
+      }
+    }
+    return n;
+  }
+  void StartLauncher() {
+    WriteFile(IniPath(), "[mrvq]\nstart=1\n");
+    launcher = std::make_unique<CMainWnd>(-1);
+    SetMainWindow(launcher.get());
+    launcher->ShowWindow(SW_SHOW);
+    backend.RunPending();
+  }
+
+  std::string cache;
+  std::string outside;
+  std::unique_ptr<CMainWnd> launcher;
+};
+
+TEST_F(CacheClearingTest, DeletesEverythingButDesktopIniFilesAndTheirFolders) {
+  File("desktop.ini", "[.ShellClassInfo]");
+  File("DESKTOP.INI");
+  File("a.txt");
+  File("desktop.ini.bak");
+  File("sub1/Desktop.Ini");
+  File("sub1/x.bin");
+  File("sub2/z");
+  File("sub2/deep/y");
+  File("sub2/deep/deeper/desktop.INI");
+  File("gone/one/two/f");
+  File("ro.txt");
+  ::chmod((cache + "/ro.txt").c_str(), 0444);
+  File("rodir/f");
+  File("rodir/inner/g");
+  ::chmod((cache + "/rodir/inner").c_str(), 0555);
+  ::chmod((cache + "/rodir").c_str(), 0555);
+  File("closed/f");
+  ::chmod((cache + "/closed").c_str(), 0);
+  fs::create_symlink(outside + "/secret.txt", cache + "/link-file");
+  fs::create_symlink(outside + "/dir", cache + "/link-dir");
+  fs::create_directories(cache + "/sub3");
+  fs::create_symlink("..", cache + "/sub3/up");
+  fs::create_symlink(outside + "/missing", cache + "/dangling");
+  ASSERT_EQ(::mkfifo((cache + "/fifo").c_str(), 0600), 0);
+  fs::create_directories(cache + "/empty");
+
+  ASSERT_TRUE(DeleteFolderContents(cache));
+
+  EXPECT_EQ(Left(), (std::set<std::string>{"desktop.ini", "DESKTOP.INI", "sub1", "sub1/Desktop.Ini",
+                                           "sub2", "sub2/deep", "sub2/deep/deeper",
+                                           "sub2/deep/deeper/desktop.INI"}));
+  EXPECT_EQ(ReadFile(cache + "/desktop.ini"), "[.ShellClassInfo]");
+  // What links pointed at is untouched.
+  EXPECT_EQ(ReadFile(outside + "/secret.txt"), "keep me");
+  EXPECT_EQ(ReadFile(outside + "/dir/inner"), "keep me too");
+  EXPECT_TRUE(fs::is_directory(cache));
+}
+
+TEST_F(CacheClearingTest, AFolderThatCannotBeOpenedIsReported) {
+  EXPECT_FALSE(DeleteFolderContents(dir + "/no-such-folder"));
+  EXPECT_FALSE(DeleteFolderContents(""));
+  EXPECT_FALSE(DeleteFolderContents("relative"));
+  fs::create_symlink(cache, dir + "/cache-link");
+  EXPECT_FALSE(DeleteFolderContents(dir + "/cache-link"));
+}
+
+TEST_F(CacheClearingTest, OnlyARealFolderBelowTheHomeIsCleared) {
+  const std::string home = dir + "/home";
+  fs::create_directories(dir + "/real-parent/cache");
+  fs::create_symlink(dir + "/real-parent", dir + "/linked-parent");
+  fs::create_symlink(cache, dir + "/cache-link");
+  fs::create_symlink(home, dir + "/home-link");
+  WriteFile(dir + "/plain-file", "");
+  struct Case {
+    const char* name;
+    std::string folder;
+    std::optional<std::string> expected;
+  };
+  const std::string realCache = fs::canonical(cache).string();
+  const Case cases[] = {
+      {"the cache folder", cache, realCache},
+      {"with a trailing slash", cache + "/", realCache},
+      {"through a linked parent", dir + "/linked-parent/cache",
+       fs::canonical(dir + "/real-parent/cache").string()},
+      {"empty", "", std::nullopt},
+      {"relative", "home/.cache", std::nullopt},
+      {"the root", "/", std::nullopt},
+      {"the root, spelled long", "/tmp/..", std::nullopt},
+      {"the home folder", home, std::nullopt},
+      {"the home folder through ..", cache + "/../..", std::nullopt},
+      {"the home folder through a link", dir + "/home-link", std::nullopt},
+      {"above the home folder", dir, std::nullopt},
+      {"the cache folder as a link", dir + "/cache-link", std::nullopt},
+      {"a file", dir + "/plain-file", std::nullopt},
+      {"missing", dir + "/missing", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CacheFolderToClear(c.folder, home), c.expected) << c.name;
+  }
+}
+
+TEST_F(CacheClearingTest, AFileBeingWrittenIsDeletedAndItsWriterCarriesOn) {
+  const std::string path = cache + "/growing.bin";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  std::atomic<bool> stop{false};
+  std::atomic<int> failures{0};
+  std::atomic<int> writes{0};
+  std::thread writer([&] {
+    char block[4096] = {};
+    while (!stop) {
+      if (::write(fd, block, sizeof block) != static_cast<ssize_t>(sizeof block)) ++failures;
+      ++writes;
+    }
+  });
+  while (writes < 10) std::this_thread::yield();
+  ASSERT_TRUE(DeleteFolderContents(cache));
+  EXPECT_FALSE(fs::exists(path));
+  const int before = writes;
+  while (writes < before + 10) std::this_thread::yield();
+  stop = true;
+  writer.join();
+  ::close(fd);
+  EXPECT_EQ(failures, 0);
+  EXPECT_TRUE(Left().empty());
+}
+
+TEST_F(CacheClearingTest, TheTrayRunsTheStepsInOrderOnceForEverySelection) {
+  StartLauncher();
+  File("WebKitCache/Version 16/Records/abc");
+  File("desktop.ini");
+  launcher->SendMessage(WM_COMMAND, kCmdClearCache);
+  launcher->SendMessage(WM_COMMAND, kCmdClearCache);
+  ASSERT_TRUE(WaitFor([] { return RunningCacheWorkers() == 0; }));
+  backend.RunPending();
+  // Two selections, two workers, two boxes, none of which holds up a window.
+  EXPECT_EQ(Reports(), 2);
+  EXPECT_EQ(backend.messageBoxes.size(), 2u);
+  EXPECT_EQ(Left(), std::set<std::string>{"desktop.ini"});
+  EXPECT_EQ(backend.WebTrims(), 2);
+  // Each worker: the engine's memory caches first (giving memory back), then every kind of
+  // website data but cookies.
+  std::multiset<uint32_t> clears;
+  for (uint32_t kinds : backend.WebsiteDataClears()) clears.insert(kinds);
+  EXPECT_EQ(clears,
+            (std::multiset<uint32_t>{platform::kWebsiteMemoryCache, platform::kWebsiteMemoryCache,
+                                     kAllButCookies, kAllButCookies}));
+  EXPECT_EQ(kAllButCookies & platform::kWebsiteCookies, 0u);
+  EXPECT_TRUE(launcher->IsWindowVisible());
+}
+
+TEST_F(CacheClearingTest, ACacheFolderThatIsALinkToTheHomeIsLeftAlone) {
+  fs::remove_all(cache);
+  fs::create_symlink(dir + "/home", cache);
+  WriteFile(dir + "/home/notes.txt", "mine");
+  StartLauncher();
+  launcher->SendMessage(WM_COMMAND, kCmdClearCache);
+  ASSERT_TRUE(WaitFor([] { return RunningCacheWorkers() == 0; }));
+  backend.RunPending();
+  EXPECT_EQ(ReadFile(dir + "/home/notes.txt"), "mine");
+  EXPECT_TRUE(fs::is_symlink(cache));
+  // The other steps ran, in their order, and the player hears the same report.
+  EXPECT_EQ(backend.WebsiteDataClears(),
+            (std::vector<uint32_t>{platform::kWebsiteMemoryCache, kAllButCookies}));
+  EXPECT_EQ(Reports(), 1);
+}
+
+TEST_F(CacheClearingTest, TheGameVariantClearsItsFlagOneSecondAfterTheFolderBeforeTheBox) {
+  File("a/b/c");
+  auto state = std::make_shared<GameWorkerState>(kNoWindow);
+  state->clearingCache = 1;
+  StartGameClearCacheWorker(state);
+  // The worker waits on the virtual clock once the folder step is done.
+  ASSERT_TRUE(WaitFor([&] { return backend.SleepingWorkers() == 1; }));
+  EXPECT_TRUE(Left().empty());
+  EXPECT_EQ(state->clearingCache, 1);
+  backend.Advance(999);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(backend.SleepingWorkers(), 1);
+  EXPECT_EQ(state->clearingCache, 1);
+  EXPECT_EQ(Reports(), 0);
+  backend.Advance(1);
+  for (int i = 0; i < 5000 && RunningCacheWorkers() > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(RunningCacheWorkers(), 0);
+  EXPECT_EQ(state->clearingCache, 0);
+  EXPECT_EQ(Reports(), 0);  // the box is only on its way
+  backend.RunPending();
+  EXPECT_EQ(Reports(), 1);
+}
+
+TEST_F(CacheClearingTest, TheCaptionButtonClearsOnceAtATimeAndEndsTheBusyIndicator) {
+  StartLauncher();
+  launcher->gameMaximized = 0;
+  launcher->gameUrl = "http://127.0.0.1:18650/game/play/?server=3";
+  launcher->SendMessage(kMsgOpenGame);
+  backend.RunPending();
+  CSlignGame* game = launcher->gameWindow;
+  ASSERT_NE(game, nullptr);
+  File("f");
+  const RECT button = game->clearCacheButton;
+  const POINT at{button.left + 10, button.top + 10};
+  backend.MouseMove(game->GetSafeHwnd(), at);
+  backend.Click(game->GetSafeHwnd(), at);
+  EXPECT_EQ(game->WorkerState()->clearingCache, 1);
+  EXPECT_EQ(RunningCacheWorkers(), 1);
+  // A second click while it runs starts nothing.
+  backend.MouseMove(game->GetSafeHwnd(), at);
+  backend.Click(game->GetSafeHwnd(), at);
+  EXPECT_EQ(RunningCacheWorkers(), 1);
+  ASSERT_TRUE(WaitFor([&] { return Left().empty(); }));
+  for (int i = 0; i < 5000 && (RunningCacheWorkers() > 0 || RunningGameAnimations() > 0); ++i) {
+    backend.Advance(40);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  backend.RunPending();
+  EXPECT_EQ(game->WorkerState()->clearingCache, 0);
+  EXPECT_EQ(game->BusyFrame(), -1);
+  EXPECT_EQ(Reports(), 1);
+  EXPECT_EQ(backend.WebsiteDataClears().size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+#include "ui/launcher/CacheClearing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/Ascii.h"
+#include "platform/Browser.h"
+#include "platform/Folders.h"
+#include "platform/Platform.h"
+#include "ui/game/GameAnimations.h"
+
+namespace {
+
+std::atomic<int> gRunning{0};
+
+// Deeper folders than this are left alone: each level holds one open descriptor.
+constexpr int kMaxDepth = 256;
+
+bool IsDotOrDotDot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+bool IsDesktopIni(const char* name) {
+  return platform::AsciiEqualsIgnoreCase(name, "desktop.ini");
+}
+
+// A read-only folder's contents cannot go; its owner gets to write (and list) it first.
+void MakeOwnerWritable(int fd, const struct stat& st) {
+  if ((st.st_mode & S_IRWXU) != S_IRWXU && st.st_uid == ::getuid()) {
+    ::fchmod(fd, (st.st_mode & 07777) | S_IRWXU);
+  }
+}
+
+// Opens the folder `name` of the folder `parentFd` without following a link; a folder its owner
+// may not even list is given owner permissions first.
+int OpenFolderAt(int parentFd, const char* name) {
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::openat(parentFd, name, kFlags);
+  if (fd < 0 && errno == EACCES) {
+    struct stat st {};
+    if (::fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == ::getuid() &&
+        ::fchmodat(parentFd, name, (st.st_mode & 07777) | S_IRWXU, AT_SYMLINK_NOFOLLOW) == 0) {
+      fd = ::openat(parentFd, name, kFlags);
+    }
+  }
+  return fd;
+}
+
+// Deletes what the open folder `fd` holds, except "desktop.ini" files and the folders that keep
+// one; takes over `fd`. Names are always taken relative to an open folder, so nothing is looked
+// up through a path again and a link is never followed.
+void EmptyFolder(int fd, dev_t device, int depth) {
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return;
+  }
+  // The folder is read whole before anything goes, as rm does: deleting while reading makes the
+  // file system rebalance the listing under the reader.
+  struct Entry {
+    std::string name;
+    unsigned char type;
+  };
+  std::vector<Entry> entries;
+  while (const dirent* e = ::readdir(dir)) {
+    if (IsDotOrDotDot(e->d_name) || IsDesktopIni(e->d_name)) continue;
+    entries.push_back({e->d_name, e->d_type});
+  }
+  for (const Entry& e : entries) {
+    const char* name = e.name.c_str();
+    bool folder = e.type == DT_DIR;
+    if (e.type == DT_UNKNOWN) {
+      struct stat st {};
+      if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      folder = S_ISDIR(st.st_mode);
+    }
+    if (!folder) {
+      // Files, links (the link itself, never its target), sockets, pipes. A file being written
+      // goes too: its writer keeps its descriptor and the data vanishes when it lets go.
+      ::unlinkat(fd, name, 0);
+      continue;
+    }
+    if (depth >= kMaxDepth) continue;
+    const int sub = OpenFolderAt(fd, name);
+    if (sub < 0) continue;
+    struct stat st {};
+    if (::fstat(sub, &st) != 0 || st.st_dev != device) {
+      // Another file system mounted inside the cache is not the cache.
+      ::close(sub);
+      continue;
+    }
+    MakeOwnerWritable(sub, st);
+    EmptyFolder(sub, device, depth + 1);
+    // Fails, as it should, for a folder that kept a desktop.ini.
+    ::unlinkat(fd, name, AT_REMOVEDIR);
+  }
+  ::closedir(dir);
+}
+
+std::string RealPath(const std::string& path) {
+  char buffer[PATH_MAX];
+  if (::realpath(path.c_str(), buffer) == nullptr) return "";
+  return buffer;
+}
+
+}  // namespace
+
+void TrimWorkingSets() {
+  // This platform lets a program trim only what is its own: its free heap pages, and the page
+  // engine's processes, which drop their memory caches and give free pages back.
+  ::malloc_trim(0);
+  platform::ClearWebsiteData(platform::kWebsiteMemoryCache);
+  platform::TrimWebProcesses();
+}
+
+bool ClearUrlCache() {
+  // Cookies are never cleared: they hold the player's login.
+  return platform::ClearWebsiteData(platform::kWebsiteAll & ~platform::kWebsiteCookies);
+}
+
+std::optional<std::string> CacheFolderToClear(const std::string& folder, const std::string& home) {
+  if (folder.empty() || folder[0] != '/') return std::nullopt;
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  const std::string real = RealPath(folder);
+  if (real.empty() || real == "/") return std::nullopt;
+  if (!home.empty()) {
+    std::string realHome = RealPath(home);
+    if (realHome.empty()) realHome = home;
+    if (realHome == real || realHome.starts_with(real + "/")) return std::nullopt;
+  }
+  return real;
+}
+
+bool DeleteFolderContents(const std::string& folder) {
+  if (folder.empty() || folder[0] != '/' || folder == "/") return false;
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(folder.c_str(), kFlags);
+  if (fd < 0 && errno == EACCES) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+        ::fchmodat(AT_FDCWD, folder.c_str(), (st.st_mode & 07777) | S_IRWXU, AT_SYMLINK_NOFOLLOW) ==
+            0) {
+      fd = ::open(folder.c_str(), kFlags);
+    }
+  }
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return false;
+  }
+  MakeOwnerWritable(fd, st);
+  EmptyFolder(fd, st.st_dev, 0);
+  return true;
+}
+
+CacheClearingJob CurrentCacheClearingJob() {
+  CacheClearingJob job;
+  job.folder = platform::GetSpecialFolderPath(platform::SpecialFolder::kInternetCache);
+  job.home = platform::CurrentBackend().GetEnv("HOME").value_or("");
+  return job;
+}
+
+void ClearCaches(const CacheClearingJob& job) {
+  TrimWorkingSets();
+  ClearUrlCache();
+  if (const std::optional<std::string> folder = CacheFolderToClear(job.folder, job.home)) {
+    DeleteFolderContents(*folder);
+  }
+}
+
+namespace {
+
+void ReportCleared() {
+  platform::MessageBoxModeless("清除缓存成功", "清除提示", MB_OK);
+}
+
+template <class Body>
+void StartWorker(Body body) {
+  ++gRunning;
+  std::thread([body = std::move(body)]() mutable {
+    body();
+    --gRunning;
+  }).detach();
+}
+
+}  // namespace
+
+void StartClearCacheWorker() {
+  StartWorker([job = CurrentCacheClearingJob()] {
+    ClearCaches(job);
+    ReportCleared();
+  });
+}
+
+void StartGameClearCacheWorker(std::shared_ptr<GameWorkerState> state) {
+  StartWorker([job = CurrentCacheClearingJob(), state = std::move(state)] {
+    ClearCaches(job);
+    platform::Sleep(kClearedFlagDelayMs);
+    // The busy indicator sees this at the end of its round and stops.
+    state->clearingCache = 0;
+    ReportCleared();
+  });
+}
+
+int RunningCacheWorkers() {
+  return gRunning.load();
+}

@@ -1,0 +1,52 @@
+// Cache clearing, from the tray menu and from the game window's clear-cache button. Both run the
+// same steps on a worker thread, in this order:
+//
+//  1. give memory back: this process's free heap, and the page engine's processes;
+//  2. clear the page engine's website data of every kind but cookies (the login survives);
+//  3. delete the contents of the engine's cache folder, keeping every "desktop.ini" (in any
+//     letter case) and the folders that hold one;
+//  4. tell the player "清除缓存成功" in a box that blocks no window.
+//
+// The game window's variant also ends the window's busy display: it clears the window's
+// clearing-in-progress flag one second after the folder step, before the box.
+//
+// The folder step never follows a symbolic link (a link inside the folder is removed as a link,
+// its target untouched), never leaves the folder (not through "..", not onto another file
+// system) and refuses a folder that is empty, a link, the file-system root, the home folder or
+// one above it.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+struct GameWorkerState;
+
+inline constexpr int kClearedFlagDelayMs = 1000;
+
+// Step 1.
+void TrimWorkingSets();
+// Step 2; true when the engine cleared its data.
+bool ClearUrlCache();
+// The folder clearing may work on, resolved to its real path, or nothing when it is refused.
+std::optional<std::string> CacheFolderToClear(const std::string& folder, const std::string& home);
+// Step 3, on a folder CacheFolderToClear let through; the folder itself stays. False when the
+// folder could not be opened.
+bool DeleteFolderContents(const std::string& folder);
+
+// What a worker needs to know, read on the user-interface thread before it starts.
+struct CacheClearingJob {
+  std::string folder;  // the engine's cache folder, "" when there is none
+  std::string home;
+};
+CacheClearingJob CurrentCacheClearingJob();
+
+// Steps 1 to 3.
+void ClearCaches(const CacheClearingJob& job);
+
+// The tray's variant; each call starts another worker.
+void StartClearCacheWorker();
+// The game window's variant: the window has set state->clearingCache to 1 before.
+void StartGameClearCacheWorker(std::shared_ptr<GameWorkerState> state);
+// Cache workers that have not ended yet.
+int RunningCacheWorkers();

@@ -1,0 +1,65 @@
+// A page panel of the game window: a small tool window that lies over the game window's client
+// area at a fixed point, shows one page with a script object, and stays hidden until that page
+// has loaded (the player never sees an empty frame). The game window holds it by a WndRef,
+// keeps it in place when it moves, hides and shows it with itself, and ends it with WM_CLOSE;
+// the panel deletes itself once its window is gone.
+#pragma once
+
+#include <string>
+
+#include "platform/Wnd.h"
+#include "platform/WndRef.h"
+#include "web/CJSDispatch.h"
+#include "web/CWebBrowser.h"
+
+class CSlignGame;
+
+class CWebPanel : public CWnd, public IJSDispatch, public CWebEvents {
+ public:
+  ~CWebPanel() override;
+
+  // Creates the window, hidden, over `game` with its page loading. False when it could not be
+  // made; the caller then deletes the object.
+  bool Create(CSlignGame* game);
+
+  // Where the panel lies in the game window's client area; it goes there at once.
+  void MoveTo(POINT client);
+  POINT Offset() const { return offset_; }
+  // Back over its point of the game window (after the game window moved).
+  void FollowGame();
+  // The game window was shown or hidden: a panel whose page has loaded goes with it.
+  void FollowGameVisibility(bool gameVisible);
+  // A document of the page has completed.
+  bool Revealed() const { return revealed_; }
+  int ControlId() const { return controlId_; }
+  const CWebBrowser& Browser() const { return browser_; }
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  void OnDocumentComplete(const std::string& url) override;
+
+ protected:
+  CWebPanel(SIZE size, int controlId);
+  // The address the panel opens, and its first point in the game window (from the game
+  // window's outer size).
+  virtual std::string PageUrl() const = 0;
+  virtual POINT Placement(SIZE gameSize) const = 0;
+  // The desktop asks the panel to close (the window manager's close button or Alt+F4).
+  virtual void OnDesktopClose() = 0;
+  // Posts a message to the game window that holds the panel.
+  void PostToGame(UINT message);
+  void PostNcDestroy() override;
+
+ private:
+  int OnCreate();
+  void OnDestroy();
+
+  WndRef<CSlignGame> game_;
+  CWebCtrlInterFace* site_;
+  CWebBrowser browser_;
+  SIZE size_;
+  int controlId_;
+  POINT offset_;
+  bool revealed_ = false;
+  bool created_ = false;  // the window exists; from now on the object belongs to it
+};
