@@ -8,12 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileNames.h"
 #include "platform/Folders.h"
 
 namespace autostart {
 
 // The entry's file name in the autostart folder.
-inline constexpr const char* kEntryName = "mrxolbendifavq.desktop";
+inline constexpr const char* kEntryName = platform::kAutostartEntryName;
 
 // $XDG_CONFIG_HOME/autostart/mrxolbendifavq.desktop (~/.config when the variable is unset);
 // "" when the environment names no home folder.

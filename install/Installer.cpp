@@ -124,6 +124,13 @@ BOOL CheckAndInstall(CYxGameWeb& app) {
   WriteUninstallEntry(app, plan.installFolder);
   WriteUninstaller(plan.installFolder);
   AddUnistEntry(app, plan.installedExe, UNIST_FILE);
+  // The installed copy writes its autostart entry later, when the player asks for it; the
+  // uninstaller takes it away with the rest.
+  if (const std::string autostart =
+          platform::GetSpecialFolderPath(platform::SpecialFolder::kAutostart);
+      !autostart.empty()) {
+    AddUnistEntry(app, autostart + "/" + platform::kAutostartEntryName, UNIST_FILE);
+  }
 
   CIniSettings config;
   config.SetPath(plan.configFile);

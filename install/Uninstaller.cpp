@@ -73,11 +73,12 @@ struct Roots {
   std::string install;
   std::string menu;
   std::string desktop;
+  std::string autostart;
 };
 
 Roots RootsOf(const UninstallFolders& folders) {
   Roots roots{UsableRoot(folders.installFolder), UsableRoot(folders.menuFolder),
-              UsableRoot(folders.desktopFolder)};
+              UsableRoot(folders.desktopFolder), UsableRoot(folders.autostartFolder)};
   if (!IsInstallFolder(roots.install)) roots.install.clear();
   return roots;
 }
@@ -96,6 +97,7 @@ UninstallFolders UninstallFoldersFor(const std::string& selfPath, const platform
   }
   folders.menuFolder = platform::SpecialFolderPath(platform::SpecialFolder::kStartMenu, env);
   folders.desktopFolder = platform::SpecialFolderPath(platform::SpecialFolder::kDesktop, env);
+  folders.autostartFolder = platform::SpecialFolderPath(platform::SpecialFolder::kAutostart, env);
   folders.userStore = platform::UserStorePath(env);
   return folders;
 }
@@ -137,6 +139,9 @@ UninstallPlan PlanUninstall(const std::vector<__UNISTINFO>& entries,
           plan.steps.push_back({UninstallAction::kRemoveFile, e.Name, roots.menu});
         } else if (IsDirectChild(e.Name, roots.desktop) && IsDesktopEntry(e.Name)) {
           plan.steps.push_back({UninstallAction::kRemoveFile, e.Name, roots.desktop});
+        } else if (IsDirectChild(e.Name, roots.autostart) &&
+                   e.Name == roots.autostart + "/" + platform::kAutostartEntryName) {
+          plan.steps.push_back({UninstallAction::kRemoveFile, e.Name, roots.autostart});
         } else {
           plan.refused.push_back(e.Name);
         }

@@ -18,7 +18,8 @@ struct UninstallFolders {
   std::string installFolder;  // the folder holding the uninstaller, without a trailing "/"
   std::string menuFolder;     // the applications menu folder
   std::string desktopFolder;
-  std::string userStore;  // the user store's file
+  std::string autostartFolder;  // the desktop session's autostart folder
+  std::string userStore;        // the user store's file
 };
 
 // The folders for the uninstaller at `selfPath` (links resolved, as the system reports it) in the
@@ -51,7 +52,8 @@ struct UninstallPlan {
 };
 
 // The steps for the manifest's entries. Files must lie inside the install folder, or be
-// desktop entries (".desktop") inside the menu folder or directly in the desktop folder; a
+// desktop entries (".desktop") inside the menu folder or directly in the desktop folder, or be
+// the program's own entry directly in the autostart folder; a
 // folder must lie inside the install folder; a key must be a plain name below the uninstall key.
 // Paths must be absolute and plain: no "." or ".." parts, no doubled "/".
 UninstallPlan PlanUninstall(const std::vector<__UNISTINFO>& entries,

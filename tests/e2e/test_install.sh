@@ -69,6 +69,14 @@ stop_installed() {
     kill "${pid%/exe}" 2>/dev/null || true
   done
 }
+# True while an installed copy of this test runs.
+installed_running() {
+  local exe
+  for exe in /proc/[0-9]*/exe; do
+    [[ "$(readlink "$exe" 2>/dev/null)" == "$folder/mrxolbendifavq" ]] && return 0
+  done
+  return 1
+}
 trap 'stop_installed; e2e_cleanup' EXIT
 xml_unescape() { sed -e 's/&lt;/</g' -e 's/&gt;/>/g' -e 's/&amp;/\&/g'; }
 
@@ -86,13 +94,14 @@ cmp -s "$unists_built" "$folder/unists" || e2e_fail "uninstaller differs"
 manifest=$(cat "$folder/unist/Unist.xml")
 [[ "$manifest" == "<unist><Node>"* ]] || e2e_fail "manifest: $manifest"
 types=$(grep -o '<Type>[0-9-]*</Type>' <<<"$manifest" | tr -dc '0-9\n' | paste -sd' ')
-e2e_expect_eq "manifest types" "$types" "3 3 3 9 3 3 4 5 7 8 10"
+e2e_expect_eq "manifest types" "$types" "3 3 3 9 3 3 3 4 5 7 8 10"
 names=$(grep -o '<Name>[^<]*</Name>' <<<"$manifest" | sed -e 's/<Name>//' -e 's/<\/Name>//' | xml_unescape)
 expected_names="$menu/Aurvane.desktop
 $HOME/Desktop/Aurvane.desktop
 $menu/卸载Aurvane.desktop
 mrxolbendifavq
 $folder/mrxolbendifavq
+$HOME/.config/autostart/mrxolbendifavq.desktop
 $folder/static.ini
 $folder/unist
 Aurvane
@@ -121,13 +130,29 @@ e2e_close "$win"
 for _ in $(seq 100); do e2e_has_window FerrinAurvane || break; sleep 0.1; done
 ns_stop
 
-# 2. The game's desktop entry starts the installed copy, whatever the home's name.
+# 2. The game's desktop entry starts the installed copy, whatever the home's name. With
+# "开机自动启动客户端" on, its exit leaves an autostart entry that starts it hidden.
+autostart="$HOME/.config/autostart/mrxolbendifavq.desktop"
+[[ -e "$autostart" ]] && e2e_fail "an autostart entry before it was asked for"
+grep -q '^AutoStart=' "$folder/static.ini" || e2e_fail "the first start did not save AutoStart"
+sed -i 's/^AutoStart=.*/AutoStart=1\r/' "$folder/static.ini"
 gio launch "$menu/Aurvane.desktop" >>"$E2E_TMP/app.log" 2>&1 || e2e_fail "gio launch failed"
 win=$(e2e_wait_window FerrinAurvane 30) || e2e_fail "the menu entry started nothing: $(cat "$E2E_TMP/app.log")"
 e2e_close "$win"
 for _ in $(seq 100); do e2e_has_window FerrinAurvane || break; sleep 0.1; done
+for _ in $(seq 100); do [[ -e "$autostart" ]] && break; sleep 0.1; done
 sleep 0.5
 stop_installed
+# The same command line as the menu entry's, with the hidden start.
+e2e_expect_eq "autostart command" "$(grep '^Exec=' "$autostart")" "$(grep '^Exec=' "$menu/Aurvane.desktop") -hh"
+# Started from it, the installed copy runs and shows nothing.
+gio launch "$autostart" >>"$E2E_TMP/app.log" 2>&1 || e2e_fail "gio launch of the autostart entry failed"
+for _ in $(seq 100); do installed_running && break; sleep 0.1; done
+installed_running || e2e_fail "the autostart entry started nothing"
+sleep 2
+if e2e_has_window FerrinAurvane; then e2e_fail "the autostart start showed a window"; fi
+stop_installed
+for _ in $(seq 50); do installed_running || break; sleep 0.1; done
 
 # 3. The quiet uninstaller removes what the installation made and nothing else.
 ns_run "$folder/unists" --quiet
@@ -140,6 +165,7 @@ removed=$(LC_ALL=C comm -23 "$E2E_TMP/before" "$E2E_TMP/after")
 left=$(LC_ALL=C comm -13 "$E2E_TMP/before" "$E2E_TMP/after" | grep -E 'plyroom|程序|Aurvane' || true)
 [[ -z "$left" ]] || e2e_fail "left behind: $left"
 grep -qF "$key]" "$store" && e2e_fail "uninstall entry left: $(cat "$store")"
+[[ -e "$autostart" ]] && e2e_fail "the autostart entry was left"
 grep -q '^DisplayName=Other$' "$store" || e2e_fail "another program's entry went: $(cat "$store")"
 
 # 4. "/s" installs and starts nothing.

@@ -94,6 +94,16 @@ xdotool key Return
 expect_launcher IsUnMapped "after the close button"
 kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "the program ended instead of hiding"
 e2e_screenshot hidden-to-tray
+# With the launcher hidden in the tray the dialog still shows, and the launcher stays hidden after
+# it.
+choose 3
+dialog=$(e2e_wait_window 设置 10) || e2e_fail "no settings dialog while the launcher is hidden"
+e2e_screenshot hidden-launcher-settings
+xdotool windowactivate --sync "$dialog" 2>/dev/null || xdotool windowfocus --sync "$dialog"
+xdotool key Escape
+gone "$dialog" || e2e_fail "Escape did not close the dialog"
+sleep 0.5
+expect_launcher IsUnMapped "after the dialog over the hidden launcher"
 
 # "退出" ends it; the choices are written.
 choose 4

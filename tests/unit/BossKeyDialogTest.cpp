@@ -124,6 +124,14 @@ class BossKeyDialogTest : public DialogTest {
     backend.Key(h, VK_CONTROL, false, MOD_CONTROL);
     backend.Key(h, vk, false, MOD_CONTROL);
   }
+  // A game window from the launcher, as the access page opens it.
+  CSlignGame* OpenGame() {
+    launcher->gameUrl = "http://127.0.0.1:18650/game/";
+    launcher->serverName = "一区";
+    launcher->SendMessage(kMsgOpenGame);
+    backend.RunPending();
+    return launcher->gameWindow.get();
+  }
   const platform::headless::HotKeyRecord* BossKey() const {
     for (const auto& k : backend.hotKeys) {
       if (k.id == kBossKeyId) return &k;
@@ -292,12 +300,34 @@ TEST_F(BossKeyDialogTest, EnterEscapeAndTabReachTheField) {
   EXPECT_EQ(parent.filtered.size(), 0u);
 }
 
-TEST_F(BossKeyDialogTest, TheGameWindowClosingUnderTheDialogLeavesNothingBehind) {
-  launcher->gameUrl = "http://127.0.0.1:18650/game/";
-  launcher->serverName = "一区";
-  launcher->SendMessage(kMsgOpenGame);
+TEST_F(BossKeyDialogTest, TheGameBroughtBackBringsItsDialogToTheFront) {
+  CSlignGame* game = OpenGame();
+  ASSERT_NE(game, nullptr);
+  const HWND gameHwnd = game->GetSafeHwnd();
+  const POINT boss{game->bossKeyButton.left + 10, game->bossKeyButton.top + 10};
+  PlayUser([&](HWND h) {
+    // The boss key hides the game and shows it again, in front: the dialog comes with it, so
+    // it is never left behind the window it keeps from input.
+    backend.FireHotKey(kBossKeyId);
+    EXPECT_FALSE(game->IsWindowVisible());
+    const int before = backend.Window(h)->activations;
+    backend.FireHotKey(kBossKeyId);
+    EXPECT_TRUE(game->IsWindowVisible());
+    EXPECT_GT(backend.Window(h)->activations, before);
+    backend.MouseMove(h, {350, 5});
+    backend.MouseUp(h, {350, 5});
+  });
+  backend.MouseMove(gameHwnd, boss);
+  backend.MouseUp(gameHwnd, boss);
+  EXPECT_FALSE(leftOpen);
+  EXPECT_TRUE(CWnd::IsWindow(gameHwnd));
+  launcher->PostMessage(kMsgLeaveGame);
   backend.RunPending();
-  CSlignGame* game = launcher->gameWindow.get();
+  EXPECT_FALSE(CWnd::IsWindow(gameHwnd));
+}
+
+TEST_F(BossKeyDialogTest, TheGameWindowClosingUnderTheDialogLeavesNothingBehind) {
+  CSlignGame* game = OpenGame();
   ASSERT_NE(game, nullptr);
   const HWND gameHwnd = game->GetSafeHwnd();
   const POINT boss{game->bossKeyButton.left + 10, game->bossKeyButton.top + 10};

@@ -86,13 +86,15 @@ TEST_F(InstallTest, FullInstallation) {
   EXPECT_EQ(ReadFile(Folder() + "unists"), reinterpret_cast<const char*>(kUninstallerBytes));
   EXPECT_EQ(Mode(Folder() + "unists"), 0755u);
 
-  // The manifest: 11 entries in the order of installation.
+  // The manifest: 12 entries in the order of installation; the autostart entry is listed for the
+  // installed copy to write later.
   const std::vector<__UNISTINFO> expected = {
       {MenuFolder() + "Aurvane.desktop", UNIST_FILE},
       {home + "/Desktop/Aurvane.desktop", UNIST_FILE},
       {MenuFolder() + "卸载Aurvane.desktop", UNIST_FILE},
       {"mrxolbendifavq", UNIST_REGKEY},
       {Folder() + "mrxolbendifavq", UNIST_FILE},
+      {home + "/.config/autostart/mrxolbendifavq.desktop", UNIST_FILE},
       {Folder() + "static.ini", UNIST_FILE},
       {Folder() + "unist", UNIST_FOLDER},
       {"Aurvane", UNIST_PRODUCT},
@@ -160,7 +162,7 @@ TEST_F(InstallTest, WhatStartsTheInstalledCopy) {
     for (const auto& s : backend.started) starts.push_back(s.args);
     EXPECT_EQ(starts, c.starts);
     // Everything is installed either way.
-    EXPECT_EQ(Manifest().size(), 11u);
+    EXPECT_EQ(Manifest().size(), 12u);
   }
 }
 
@@ -194,7 +196,7 @@ TEST_F(InstallTest, InstallingAgainKeepsTheProgramAndRewritesTheRest) {
   EXPECT_EQ(Config("CloseType"), "1");
   // Only this run's entries; an empty uid adds none.
   const std::vector<__UNISTINFO> manifest = Manifest();
-  EXPECT_EQ(manifest.size(), 10u);
+  EXPECT_EQ(manifest.size(), 11u);
   for (const __UNISTINFO& e : manifest) EXPECT_NE(e.Type, UNIST_UID);
   EXPECT_EQ(backend.started.size(), 1u);
 }
@@ -225,7 +227,7 @@ TEST_F(InstallTest, WithoutTheUninstallerResourceTheRestIsInstalled) {
   uninstaller.Set({});
   EXPECT_FALSE(Install(""));
   EXPECT_FALSE(fs::exists(Folder() + "unists"));
-  EXPECT_EQ(Manifest().size(), 11u);
+  EXPECT_EQ(Manifest().size(), 12u);
   EXPECT_EQ(backend.started.size(), 1u);
 }
 
@@ -244,7 +246,7 @@ TEST_F(InstallTest, AFolderThatCannotBeWrittenLeavesARetryToFinish) {
   EXPECT_FALSE(Install(""));
   EXPECT_EQ(ReadFile(Folder() + "mrxolbendifavq"), "program bytes");
   EXPECT_EQ(Config("inner"), "1");
-  EXPECT_EQ(Manifest().size(), 11u);
+  EXPECT_EQ(Manifest().size(), 12u);
 }
 
 TEST_F(InstallTest, ADiskThatFillsUpDuringTheCopyLeavesNoBrokenProgram) {

@@ -125,6 +125,24 @@ TEST_F(UnistUninstallTest, TheProgramsOwnFilesGoAndOthersKeepTheFolder) {
   EXPECT_EQ(ReadFile(Folder() + "/screenshot.png"), "the player's");
 }
 
+TEST_F(UnistUninstallTest, TheAutostartEntryGoesAndOnlyItInItsFolder) {
+  Install();
+  const std::string autostart = home + "/.config/autostart";
+  fs::create_directories(autostart);
+  WriteFile(autostart + "/mrxolbendifavq.desktop", "[Desktop Entry]\n");
+  WriteFile(autostart + "/other.desktop", "the player's");
+  // A manifest naming another entry of the folder gets only its own one removed.
+  auto manifest = install::ReadInstalledManifest(Folder());
+  ASSERT_TRUE(manifest);
+  manifest->push_back({autostart + "/other.desktop", UNIST_FILE});
+  WriteManifest(*manifest);
+  const install::UninstallReport report = Uninstall(Folder());
+  EXPECT_TRUE(report.failed.empty());
+  EXPECT_EQ(report.refused, std::vector<std::string>{autostart + "/other.desktop"});
+  EXPECT_FALSE(fs::exists(autostart + "/mrxolbendifavq.desktop"));
+  EXPECT_EQ(ReadFile(autostart + "/other.desktop"), "the player's");
+}
+
 TEST_F(UnistUninstallTest, AManifestCannotReachOutsideTheInstallationsPlaces) {
   Install();
   const std::string docs = home + "/Documents";

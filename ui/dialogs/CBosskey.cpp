@@ -32,9 +32,7 @@ int CBosskey::DoModal() {
     const SIZE screen = platform::PrimaryScreenSize();
     area = {0, 0, screen.cx, screen.cy};
   }
-  const int left = area.left + (area.Width() - kWidth) / 2;
-  const int top = area.top + (area.Height() - kHeight) / 2;
-  return CDialog::DoModal(kTitle, WS_POPUP, {left, top, left + kWidth, top + kHeight}, parent_);
+  return RunModal(kTitle, kWidth, kHeight, area, parent_);
 }
 
 BOOL CBosskey::OnInitDialog() {
@@ -71,11 +69,6 @@ void CBosskey::Draw(cairo_t* cr) const {
   field_.Paint(cr, fieldFont_);
 }
 
-void CBosskey::InvalidateRect(const RECT& r) {
-  // The whole window is repainted from its off-screen image, so any part costs one paint.
-  if (!r.IsEmpty()) Invalidate();
-}
-
 void CBosskey::OnMouseMove(POINT p) {
   if (closeRect.Contains(p)) {
     if (closeState != 0) return;
@@ -99,8 +92,7 @@ void CBosskey::OnLButtonDown(POINT p) {
   // A press in the field is the field's: it has the keyboard already.
   if (field_.rect.Contains(p)) return;
   // Any other point drags the dialog, the prompt included.
-  ReleaseCapture();
-  SendMessage(WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+  BeginDrag();
 }
 
 void CBosskey::OnLButtonUp(POINT p) {
@@ -153,31 +145,8 @@ BOOL CBosskey::PreTranslateMessage(MSG* msg) {
   return FALSE;
 }
 
-LRESULT CBosskey::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_PAINT:
-      PaintBuffered(*this, [this](cairo_t* cr) { Draw(cr); });
-      return 0;
-    case WM_MOUSEMOVE:
-      OnMouseMove({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-      return 0;
-    case WM_LBUTTONDOWN:
-      OnLButtonDown({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-      return 0;
-    case WM_LBUTTONUP:
-      OnLButtonUp({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-      return 0;
-    case WM_CLOSE:
-      // The desktop's close is the close button: nothing changes.
-      EndDialog(IDCANCEL);
-      return 0;
-    case WM_DESTROY:
-      closeImage_.Reset();
-      okImage_.Reset();
-      backgroundImage_.Reset();
-      break;
-    default:
-      break;
-  }
-  return CDialog::WindowProc(message, wParam, lParam);
+void CBosskey::OnDestroy() {
+  closeImage_.Reset();
+  okImage_.Reset();
+  backgroundImage_.Reset();
 }

@@ -4,12 +4,12 @@
 // writes it to the settings file when it closes.
 #pragma once
 
-#include "platform/Wnd.h"
 #include "ui/dialogs/CHotKeyEdit.h"
+#include "ui/dialogs/SkinDialog.h"
 #include "ui/skin/SkinImage.h"
 #include "ui/skin/SkinText.h"
 
-class CBosskey : public CDialog {
+class CBosskey : public SkinDialog {
  public:
   explicit CBosskey(CWnd* parent);
 
@@ -17,7 +17,6 @@ class CBosskey : public CDialog {
   // made. The parent may be gone when this returns.
   int DoModal();
 
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL PreTranslateMessage(MSG* msg) override;
 
   static constexpr int kWidth = 355;
@@ -33,19 +32,18 @@ class CBosskey : public CDialog {
   const CHotKeyEdit& Field() const { return field_; }
   bool FallbackFont() const { return textFont_.fallback(); }
 
-  // Paints the whole dialog onto `cr` (what WM_PAINT draws into the window's buffer).
-  void Draw(cairo_t* cr) const;
+  void Draw(cairo_t* cr) const override;
 
  protected:
   BOOL OnInitDialog() override;
+  void OnMouseMove(POINT p) override;
+  void OnLButtonDown(POINT p) override;
+  void OnLButtonUp(POINT p) override;
+  void OnDestroy() override;
 
  private:
-  void OnMouseMove(POINT p);
-  void OnLButtonDown(POINT p);
-  void OnLButtonUp(POINT p);
   // OK: registers the field's key as the boss key, or stays with the old one.
   void Apply();
-  void InvalidateRect(const RECT& r);
 
   CWnd* parent_;
   SkinImage closeImage_, okImage_, backgroundImage_;

@@ -26,9 +26,7 @@ CMessage::CMessage(CWnd* owner) : owner_(owner) {}
 
 int CMessage::DoModal() {
   const SIZE screen = platform::PrimaryScreenSize();
-  const int left = (screen.cx - kWidth) / 2;
-  const int top = (screen.cy - kHeight) / 2;
-  return CDialog::DoModal(kTitle, WS_POPUP, {left, top, left + kWidth, top + kHeight}, owner_);
+  return RunModal(kTitle, kWidth, kHeight, {0, 0, screen.cx, screen.cy}, owner_);
 }
 
 BOOL CMessage::OnInitDialog() {
@@ -101,11 +99,6 @@ void CMessage::Draw(cairo_t* cr) const {
   DrawSpriteFrame(cr, SkinButton{cancelRect, &cancelImage_, cancelState});
 }
 
-void CMessage::InvalidateRect(const RECT& r) {
-  // The whole window is repainted from its off-screen image, so any part costs one paint.
-  if (!r.IsEmpty()) Invalidate();
-}
-
 void CMessage::OnMouseMove(POINT p) {
   struct Hover {
     const RECT& rect;
@@ -132,8 +125,7 @@ void CMessage::OnLButtonDown(POINT p) {
   for (const RECT& r : {closeRect, okRect, cancelRect, exitMark, trayMark, startMark}) {
     if (r.Contains(p)) return;
   }
-  ReleaseCapture();
-  SendMessage(WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+  BeginDrag();
 }
 
 void CMessage::OnLButtonUp(POINT p) {
@@ -164,35 +156,12 @@ void CMessage::OnOK() {
   EndDialog(IDOK);
 }
 
-LRESULT CMessage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_PAINT:
-      PaintBuffered(*this, [this](cairo_t* cr) { Draw(cr); });
-      return 0;
-    case WM_MOUSEMOVE:
-      OnMouseMove({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-      return 0;
-    case WM_LBUTTONDOWN:
-      OnLButtonDown({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-      return 0;
-    case WM_LBUTTONUP:
-      OnLButtonUp({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-      return 0;
-    case WM_CLOSE:
-      // The desktop's close is Cancel: nothing changes.
-      EndDialog(IDCANCEL);
-      return 0;
-    case WM_DESTROY:
-      closeImage_.Reset();
-      markImage_.Reset();
-      okImage_.Reset();
-      frameImage_.Reset();
-      cancelImage_.Reset();
-      break;
-    default:
-      break;
-  }
-  return CDialog::WindowProc(message, wParam, lParam);
+void CMessage::OnDestroy() {
+  closeImage_.Reset();
+  markImage_.Reset();
+  okImage_.Reset();
+  frameImage_.Reset();
+  cancelImage_.Reset();
 }
 
 CMessage* OpenSettings() {

@@ -6,13 +6,13 @@
 // closes.
 #pragma once
 
-#include "platform/Wnd.h"
+#include "ui/dialogs/SkinDialog.h"
 #include "ui/skin/SkinImage.h"
 #include "ui/skin/SkinText.h"
 
 class CMainWnd;
 
-class CMessage : public CDialog {
+class CMessage : public SkinDialog {
  public:
   // `owner` is the launcher: the dialog goes when the program ends.
   explicit CMessage(CWnd* owner);
@@ -20,8 +20,6 @@ class CMessage : public CDialog {
   // Runs the dialog modally, centred on the screen; IDOK or IDCANCEL, -1 when it could not be
   // made.
   int DoModal();
-
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   static constexpr int kWidth = 340;
   static constexpr int kHeight = 200;
@@ -45,19 +43,17 @@ class CMessage : public CDialog {
   int startWithSystem = 1;
   bool FallbackFont() const { return labelFont_.fallback(); }
 
-  // Paints the whole dialog onto `cr` (what WM_PAINT draws into the window's buffer).
-  void Draw(cairo_t* cr) const;
+  void Draw(cairo_t* cr) const override;
 
  protected:
   BOOL OnInitDialog() override;
   void OnOK() override;
+  void OnMouseMove(POINT p) override;
+  void OnLButtonDown(POINT p) override;
+  void OnLButtonUp(POINT p) override;
+  void OnDestroy() override;
 
  private:
-  void OnMouseMove(POINT p);
-  void OnLButtonDown(POINT p);
-  void OnLButtonUp(POINT p);
-  void InvalidateRect(const RECT& r);
-
   CWnd* owner_;
   SkinImage closeImage_, markImage_, okImage_, frameImage_, cancelImage_;
   SkinFont titleFont_;
