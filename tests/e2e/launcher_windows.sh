@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers for the end-to-end tests of the launcher's windows, sourced after harness.sh: the
 # launcher and its access page by what they look like, their map state, their stacking order as
 # the window manager keeps it, and the portal's request log.

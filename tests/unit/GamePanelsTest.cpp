@@ -73,8 +73,8 @@ class GamePanelsTest : public AppTest {
   }
   bool Call(CWebPanel* panel, const std::string& name, std::vector<std::string> args,
             std::string origin = "") {
-    const bool ok =
-        headless_test::PageCall(backend, panel->GetSafeHwnd(), panel->ControlId(), name, args, origin);
+    const bool ok = headless_test::PageCall(backend, panel->GetSafeHwnd(), panel->ControlId(), name,
+                                            args, origin);
     backend.RunPending();
     return ok;
   }

@@ -213,12 +213,12 @@ void CMainWnd::LeaveGame() {
     gameWindow.reset();
     game->SendMessage(WM_CLOSE);  // it deletes itself once its window is gone
   }
-  CWebDlg* dialog = AccessDialog();
-  if (dialog != nullptr) dialog->Refresh();
+  if (CWebDlg* dialog = AccessDialog()) dialog->Refresh();
   ShowWindow(SW_SHOW);
   SetForegroundWindow();
-  // The access page was shown with the launcher while the launcher was still hidden, so the
-  // desktop may have stacked it below the launcher that came up after it; it goes back on top.
+  // The page comes up above the launcher (it is the launcher's own window); it takes the keyboard
+  // again, as it had it before the game.
+  CWebDlg* dialog = AccessDialog();
   if (dialog != nullptr && dialog->IsWindowVisible()) dialog->SetForegroundWindow();
 }
 
