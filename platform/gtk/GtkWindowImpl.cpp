@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/Core.h"
 #include "platform/Dispatch.h"
 #include "platform/gtk/GtkKeys.h"
 #include "platform/gtk/GtkWebView.h"
@@ -91,8 +92,11 @@ void GtkWindowImpl::Show(int cmd) {
     // manager keeps a transient window above its parent only when the parent is on show as the
     // transient maps, and a page shown just before its launcher comes back would otherwise end
     // up below it.
+    // A modal dialog is the exception: it is what the player answers now, so it comes up even
+    // while its owner is hidden (the settings dialog from the tray, the launcher hidden to it).
     GtkWindowImpl* owner = registry_->Find(owner_);
-    if (owner != nullptr && !gtk_widget_get_visible(GTK_WIDGET(owner->window_))) {
+    if (owner != nullptr && !gtk_widget_get_visible(GTK_WIDGET(owner->window_)) &&
+        platform::core::TopModal() != hwnd_) {
       pendingShow_ = cmd;
       return;
     }
