@@ -43,20 +43,24 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
+# Deadlines are generous: on a loaded machine a test may take longer, never fail for it.
+
 # Starts Xvfb on a free display, then openbox, and waits for both.
 e2e_start() {
   local fdfile="$E2E_TMP/display"
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fdfile" >"$E2E_TMP/xvfb.log" 2>&1 &
   E2E_PIDS+=($!)
-  for _ in $(seq 100); do [[ -s "$fdfile" ]] && break; sleep 0.05; done
+  for _ in $(seq 600); do [[ -s "$fdfile" ]] && break; sleep 0.05; done
   [[ -s "$fdfile" ]] || e2e_fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
   export DISPLAY=":$(head -n1 "$fdfile")"
   openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
   E2E_PIDS+=($!)
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  local wm=""
+  for _ in $(seq 600); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && { wm=1; break; }
     sleep 0.05
   done
+  [[ -n "$wm" ]] || e2e_fail "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
   e2e_log "display $DISPLAY"
 
   # The program's own folder and a fresh home for it.
@@ -74,9 +78,10 @@ e2e_run_app() {
   E2E_PIDS+=("$E2E_APP_PID")
 }
 
-# Prints the id of the first visible window whose title is exactly $1, waiting up to $2 s.
+# Prints the id of the first visible window whose title is exactly $1, waiting up to $2 s
+# (default 30).
 e2e_wait_window() {
-  local title=$1 timeout=${2:-20} id
+  local title=$1 timeout=${2:-30} id
   for _ in $(seq $((timeout * 10))); do
     for id in $(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null); do
       echo "$id"
@@ -138,7 +143,7 @@ e2e_start_portal() {
   : >"$E2E_TMP/portal.out"
   "$portal" --port 0 "$@" >"$E2E_TMP/portal.out" 2>"$E2E_TMP/portal.err" &
   E2E_PIDS+=($!)
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     E2E_PORTAL=$(sed -n 's/^portal listening on \(http:[^ ]*\).*/\1/p' "$E2E_TMP/portal.out")
     [[ -n "$E2E_PORTAL" ]] && return 0
     sleep 0.05
@@ -214,6 +219,49 @@ e2e_wait_window_of_size() {
     sleep 0.1
   done
   return 1
+}
+
+# The colour of the screen at ($1, $2), as ImageMagick names it ("srgb(0,0,0)").
+e2e_pixel() {
+  import -window root -crop "1x1+$1+$2" +repage -format '%[pixel:p{0,0}]' info: 2>/dev/null
+}
+
+# Waits up to $3 s (default 30) until the screen at ($1, $2) shows a colour other than black and
+# the root window's (what a page drawn there shows, and an empty browser area does not).
+e2e_wait_drawn() {
+  local x=$1 y=$2 timeout=${3:-30} root colour
+  root=$(e2e_pixel 0 0)
+  for _ in $(seq $((timeout * 5))); do
+    colour=$(e2e_pixel "$x" "$y")
+    [[ -n "$colour" && "$colour" != "srgb(0,0,0)" && "$colour" != "black" && "$colour" != "$root" ]] &&
+      return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# Waits up to $3 s (default 30) until the screen at ($1, $2) shows another colour than it does
+# now.
+e2e_wait_pixel_change() {
+  local x=$1 y=$2 timeout=${3:-30} before
+  before=$(e2e_pixel "$x" "$y")
+  for _ in $(seq $((timeout * 5))); do
+    [[ "$(e2e_pixel "$x" "$y")" != "$before" ]] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# For things that must not happen and give no sign when they do not: checks "$@" again and again
+# for $1 s and fails with $2 if it ever succeeds. Call it only after a signal that the program got
+# where the thing would have happened.
+e2e_never() {
+  local seconds=$1 what=$2
+  shift 2
+  for _ in $(seq $((seconds * 10))); do
+    if "$@"; then e2e_fail "$what"; fi
+    sleep 0.1
+  done
 }
 
 # The tests' small X client (tests/e2e/grab_key.cpp): key grabs and selection owners.

@@ -17,7 +17,7 @@ printf '[mrvq]\nstart=1\nPortalHost=127.0.0.1:%s\n' "$port" >"$E2E_APP_DIR/stati
 e2e_run_app ns
 e2e_wait_window FerrinAurvane 30 >/dev/null || e2e_fail "no launcher: $(cat "$E2E_TMP/app.log")"
 e2e_wait_report ad-done 30 || e2e_fail "the advertisement frame did not finish"
-dialog=$(e2e_wait_window_of_size "$E2E_APP_PID" 604 333 30) || e2e_fail "the access page was not shown"
+dialog=$(e2e_wait_window_of_size "$E2E_APP_PID" 604 333 60) || e2e_fail "the access page was not shown"
 
 # The player clicks the page's button. Its pop-up reaches the stub browser; the frame's earlier
 # ones, had any been let through, would have reached it before.

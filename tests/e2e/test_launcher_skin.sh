@@ -10,20 +10,7 @@ E2E_PIDS+=($!)
 e2e_start_portal
 port=${E2E_PORTAL##*:}
 
-# The default browser is a stub that writes down what it was asked to open.
-stub="$E2E_TMP/stub-browser"
-printf '#!/bin/sh\necho "$@" >> "%s/opened.txt"\n' "$E2E_TMP" >"$stub"
-chmod +x "$stub"
-mkdir -p "$HOME/.local/share/applications" "$HOME/.config"
-cat >"$HOME/.local/share/applications/stub-browser.desktop" <<DESKTOP
-[Desktop Entry]
-Type=Application
-Name=Stub browser
-Exec=$stub %u
-MimeType=x-scheme-handler/http;x-scheme-handler/https;
-DESKTOP
-printf '[Default Applications]\nx-scheme-handler/http=stub-browser.desktop\nx-scheme-handler/https=stub-browser.desktop\n' \
-  >"$HOME/.config/mimeapps.list"
+e2e_stub_browser
 
 hosts="PortalHost=127.0.0.1:$port\nGameHost=127.0.0.1:$port\nPayHost=127.0.0.1:$port"
 hosts="$hosts\nForumHost=127.0.0.1:$port\nServiceHost=127.0.0.1:$port"
@@ -32,12 +19,10 @@ e2e_run_app ns
 win=$(e2e_wait_window FerrinAurvane 30) || e2e_fail "no launcher: $(cat "$E2E_TMP/app.log")"
 read -r wx wy _ _ < <(e2e_geometry "$win")
 
-# Wait for the access page (its dialog is revealed once the page has loaded).
-for _ in $(seq 100); do
-  curl -s "$E2E_PORTAL/__requests?path=/game/s/wdAccess/" | grep -q wdAccess && break
-  sleep 0.1
-done
-sleep 2
+# Wait for the access page: requested, then drawn in the browser area (its dialog is revealed
+# once the page has loaded).
+e2e_wait_requests /game/s/wdAccess/ 60 || e2e_fail "the access page was not requested"
+e2e_wait_drawn $((wx + 500)) $((wy + 260)) 60 || e2e_fail "the access page was not drawn"
 shot="$E2E_ARTIFACTS/$E2E_NAME-launcher.png"
 e2e_screenshot launcher
 pixel() { convert "$shot" -format "%[pixel:p{$1,$2}]" info:; }
@@ -49,26 +34,22 @@ page=$(pixel $((wx + 500)) $((wy + 260)))
 [[ "$page" != "$root" && "$page" != "srgb(0,0,0)" ]] || e2e_fail "no page in the browser area: $page"
 
 # The home page button.
-xdotool mousemove $((wx + 1076)) $((wy + 206))
-sleep 0.3
-xdotool mousemove $((wx + 1078)) $((wy + 207)) click 1
-for _ in $(seq 50); do [[ -s "$E2E_TMP/opened.txt" ]] && break; sleep 0.1; done
-e2e_expect_eq "opened page" "$(cat "$E2E_TMP/opened.txt" 2>/dev/null)" "http://127.0.0.1:$port/"
+xdotool mousemove $((wx + 1076)) $((wy + 206)) mousemove $((wx + 1078)) $((wy + 207)) click 1
+e2e_wait_opened "http://" 30 || e2e_fail "the home page button opened nothing"
+e2e_expect_eq "opened page" "$(cat "$E2E_OPENED")" "http://127.0.0.1:$port/"
 
 # The close button asks; Escape answers Cancel.
 ask() {
-  xdotool mousemove $((wx + 990)) $((wy + 118))
-  sleep 0.3
-  xdotool mousemove $((wx + 991)) $((wy + 119)) click 1
+  xdotool mousemove $((wx + 990)) $((wy + 118)) mousemove $((wx + 991)) $((wy + 119)) click 1
   local box
-  box=$(e2e_wait_window "退出提示" 10) || e2e_fail "no exit question"
+  box=$(e2e_wait_window "退出提示" 30) || e2e_fail "no exit question"
   xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
-  sleep 0.3
   e2e_screenshot question
   xdotool key "$1"
 }
 ask Escape
-sleep 1
+for _ in $(seq 300); do e2e_has_window "退出提示" || break; sleep 0.1; done
+e2e_has_window "退出提示" && e2e_fail "Escape left the question up"
 e2e_has_window FerrinAurvane || e2e_fail "Escape closed the launcher"
 kill -0 "$E2E_APP_PID" || e2e_fail "the program ended on Cancel"
 ask Return
