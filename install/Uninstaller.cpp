@@ -224,11 +224,14 @@ UninstallReport RunUninstall(const std::vector<__UNISTINFO>& entries,
   if (roots.install.empty()) return report;
   // The program's own files, which the manifest does not list: the icon the installation wrote,
   // the customer-service library the launcher unpacks at its first start (and the package's
-  // archive, should an unpacking have been cut short). Then the uninstaller itself.
+  // archive and unpacking folder, should an unpacking have been cut short). Then the uninstaller
+  // itself.
   for (const char* name : {kIconFileName, platform::kServiceLibraryName, kPluginArchiveName}) {
     const std::string path = roots.install + "/" + name;
     note(platform::RemoveFileInside(roots.install, path), path);
   }
+  const std::string staging = roots.install + "/" + kPluginStagingName;
+  note(platform::RemoveTreeInside(roots.install, staging), staging);
   if (IsInside(selfPath, roots.install)) {
     note(platform::RemoveFileInside(roots.install, selfPath), selfPath);
   }
