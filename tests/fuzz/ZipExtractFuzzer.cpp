@@ -8,8 +8,9 @@
 //   ninja -C /tmp/mrvq-fuzz mrvq_zip_fuzzer
 // Run it, here for ten minutes, from the seeds and with the dictionary of this folder:
 //   mkdir -p /tmp/mrvq-zip-corpus
-//   /tmp/mrvq-fuzz/tests/fuzz/mrvq_zip_fuzzer -max_total_time=600 -timeout=30 \
+//   /tmp/mrvq-fuzz/tests/fuzz/mrvq_zip_fuzzer -max_total_time=600 -timeout=30 -max_len=2200000 \
 //       -dict=tests/fuzz/zip.dict /tmp/mrvq-zip-corpus tests/fuzz/seeds
+// (-max_len keeps the 2 MB seed whole; libFuzzer otherwise cuts inputs at 1 MiB.)
 // Each output file is limited to 1 MiB so that archives that inflate enormously stay quick. The
 // seeds include an archive of 2 MB whose end record claims more entries than its central
 // directory holds; its extraction must stay linear in its size.
