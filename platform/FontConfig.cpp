@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/FileNames.h"
+#include "platform/FileReplace.h"
 
 namespace platform {
 namespace {
@@ -43,17 +44,6 @@ bool MakePrivateFolder(const std::string& path) {
   return IsPrivateFolder(path);
 }
 
-bool WriteAll(int fd, const unsigned char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string FontAliasFolder(EnvGetter env) {
@@ -75,18 +65,11 @@ bool InstallFontAliases(ResourceBytes conf) {
   const std::string folder = FontAliasFolder(ProcessEnv);
   if (folder.empty() || !MakePrivateFolder(folder)) return false;
 
-  // Written beside its final name and renamed over it, so a browser process starting meanwhile
-  // reads either the old file or the new one, never half of one.
+  // Put in place whole, so a browser process starting meanwhile reads either the old file or the
+  // new one, never half of one. Nothing is flushed: the file is written again at every start.
   const std::string path = folder + "/fonts.conf";
-  std::string temp = folder + "/fonts.conf.XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return false;
-  temp = name.data();
-  const bool written = WriteAll(fd, conf.data(), conf.size());
-  if (::close(fd) != 0 || !written || ::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
+  if (!ReplaceFile(path, {reinterpret_cast<const char*>(conf.data()), conf.size()},
+                   {.mode = 0600, .flush = Flush::kNothing})) {
     return false;
   }
   return ::setenv("FONTCONFIG_FILE", path.c_str(), 1) == 0;
