@@ -10,6 +10,7 @@
 
 #include "platform/FileNames.h"
 #include "platform/FileReplace.h"
+#include "platform/Folders.h"
 
 namespace platform {
 namespace {
@@ -18,10 +19,6 @@ std::optional<std::string> ProcessEnv(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr || *value == '\0') return std::nullopt;
   return std::string(value);
-}
-
-bool IsAbsolute(const std::optional<std::string>& path) {
-  return path && !path->empty() && (*path)[0] == '/';
 }
 
 // A folder we may put a file into that others then cannot swap: a real folder (not a link),
@@ -47,17 +44,10 @@ bool MakePrivateFolder(const std::string& path) {
 }  // namespace
 
 std::string FontAliasFolder(EnvGetter env) {
-  const std::optional<std::string> runtime = env("XDG_RUNTIME_DIR");
-  if (IsAbsolute(runtime) && IsPrivateFolder(*runtime)) {
-    return *runtime + "/" + kExecutableName;
-  }
-  std::optional<std::string> cache = env("XDG_CACHE_HOME");
-  if (!IsAbsolute(cache)) {
-    const std::optional<std::string> home = env("HOME");
-    if (!IsAbsolute(home)) return "";
-    cache = *home + "/.cache";
-  }
-  return *cache + "/" + kExecutableName + "-fonts";
+  const std::optional<std::string> runtime = AbsoluteEnvPath(env, "XDG_RUNTIME_DIR");
+  if (runtime && IsPrivateFolder(*runtime)) return *runtime + "/" + kExecutableName;
+  const std::optional<std::string> cache = XdgBaseFolder(env, "XDG_CACHE_HOME", ".cache");
+  return cache ? *cache + "/" + kExecutableName + "-fonts" : "";
 }
 
 bool InstallFontAliases(ResourceBytes conf) {
