@@ -27,6 +27,8 @@ BOOL CYxGameWeb::InitInstance(std::string_view commandText) {
     exitProcess(0);
     return FALSE;
   }
+  // Only the launcher needs the display: installing above runs without one.
+  if (openUserInterface && !openUserInterface()) return FALSE;
 
   m_pMainWnd = std::make_unique<CMainWnd>(plan.startMode);
   SetMainWindow(m_pMainWnd.get());

@@ -37,6 +37,12 @@ class CYxGameWeb {
   // The document the manifest is written from; null except while it is being written.
   std::shared_ptr<pugi::xml_document> m_pUnistDoc;
 
+  // Called once start-up knows that it shows the launcher, before any window exists: opens the
+  // display's backend in place of the one installing runs on, which needs no display. False when
+  // there is no display; start-up then answers FALSE. Unset: the backend in use already is the
+  // display's.
+  std::function<bool()> openUserInterface;
+
   // Seams for tests; the defaults are the real behaviour.
   std::function<BOOL(CYxGameWeb&)> checkAndInstall;
   std::function<void(int)> exitProcess;

@@ -34,8 +34,8 @@ bool IsInstalledCopy() {
 std::string WriteProgramIcon(const install::InstallPlan& plan) {
   const platform::ResourceBytes bytes = platform::FindResource(kIconResourceType, kIconResourceId);
   if (!bytes.empty()) {
-    platform::WriteFileReplacing(plan.iconFile,
-                                 {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, 0644);
+    platform::ReplaceFile(
+        plan.iconFile, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, {.mode = 0644});
   }
   return platform::FileExists(plan.iconFile) ? plan.iconFile : "";
 }
@@ -45,7 +45,7 @@ std::string WriteProgramIcon(const install::InstallPlan& plan) {
 bool SaveDesktopEntry(const std::string& path, const std::string& title, const std::string& target,
                       const std::string& icon) {
   const std::optional<std::string> text = install::DesktopEntryText(title, target, icon);
-  return text && platform::WriteFileReplacing(path, *text, 0755);
+  return text && platform::ReplaceFile(path, *text, {.mode = 0755});
 }
 
 // The title a desktop shows for an entry: its file name without the extension.

@@ -5,6 +5,7 @@
 #include "install/InstallPlan.h"
 #include "install/UnistManifest.h"
 #include "package/PluginPackage.h"
+#include "platform/Ascii.h"
 #include "platform/FileNames.h"
 #include "platform/InstallFiles.h"
 #include "platform/UserStore.h"
@@ -14,7 +15,6 @@ namespace {
 
 // A manifest is a few kilobytes.
 constexpr size_t kMaxManifestBytes = 1u << 20;
-constexpr std::string_view kDesktopEntrySuffix = ".desktop";
 
 // An absolute path without "." or ".." parts, doubled or trailing "/": what it names can be told
 // from its text alone.
@@ -43,27 +43,6 @@ bool IsInside(std::string_view path, std::string_view root) {
          path[root.size()] == '/';
 }
 
-bool IsDirectChild(std::string_view path, std::string_view root) {
-  return IsInside(path, root) && path.find('/', root.size() + 1) == std::string_view::npos;
-}
-
-bool IsDesktopEntry(std::string_view path) {
-  const std::string_view name = path.substr(path.rfind('/') + 1);
-  return name.size() > kDesktopEntrySuffix.size() && name.ends_with(kDesktopEntrySuffix);
-}
-
-// A key name the uninstall entry can have: one plain part, nothing that reaches another key.
-bool IsPlainKeyName(std::string_view name) {
-  if (name.empty() || name == "." || name == ".." || name.front() == ' ' || name.back() == ' ') {
-    return false;
-  }
-  for (char c : name) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F || c == '\\' || c == '/' || c == '[' || c == ']') return false;
-  }
-  return true;
-}
-
 std::string ParentOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos || slash == 0 ? "" : path.substr(0, slash);
@@ -84,6 +63,24 @@ Roots RootsOf(const UninstallFolders& folders) {
 }
 
 }  // namespace
+
+std::vector<OwnDesktopEntry> OwnDesktopEntries(const UninstallFolders& folders) {
+  const Roots roots = RootsOf(folders);
+  std::vector<OwnDesktopEntry> entries;
+  if (!roots.menu.empty()) {
+    const std::string tree = ShortcutFolderFor(roots.menu);
+    entries.push_back({tree + "/" + platform::kShortcutName, roots.menu});
+    entries.push_back({tree + "/" + UninstallLinkName(), roots.menu});
+  }
+  if (!roots.desktop.empty()) {
+    entries.push_back({roots.desktop + "/" + platform::kShortcutName, roots.desktop});
+  }
+  // The installed copy's start with the desktop session.
+  if (!roots.autostart.empty()) {
+    entries.push_back({roots.autostart + "/" + platform::kAutostartEntryName, roots.autostart});
+  }
+  return entries;
+}
 
 UninstallFolders UninstallFoldersFor(const std::string& selfPath, const platform::EnvLookup& env) {
   UninstallFolders folders;
@@ -127,25 +124,24 @@ std::string ManifestName(const std::vector<__UNISTINFO>& entries, int type,
 UninstallPlan PlanUninstall(const std::vector<__UNISTINFO>& entries,
                             const UninstallFolders& folders) {
   const Roots roots = RootsOf(folders);
+  const std::vector<OwnDesktopEntry> desktopEntries = OwnDesktopEntries(folders);
   UninstallPlan plan;
   for (const __UNISTINFO& e : entries) {
     switch (e.Type) {
-      case UNIST_FILE:
+      case UNIST_FILE: {
+        const auto own = std::find_if(desktopEntries.begin(), desktopEntries.end(),
+                                      [&](const OwnDesktopEntry& d) { return d.path == e.Name; });
         if (!IsPlainPath(e.Name)) {
           plan.refused.push_back(e.Name);
         } else if (IsInside(e.Name, roots.install)) {
           plan.steps.push_back({UninstallAction::kRemoveFile, e.Name, roots.install});
-        } else if (IsInside(e.Name, roots.menu) && IsDesktopEntry(e.Name)) {
-          plan.steps.push_back({UninstallAction::kRemoveFile, e.Name, roots.menu});
-        } else if (IsDirectChild(e.Name, roots.desktop) && IsDesktopEntry(e.Name)) {
-          plan.steps.push_back({UninstallAction::kRemoveFile, e.Name, roots.desktop});
-        } else if (IsDirectChild(e.Name, roots.autostart) &&
-                   e.Name == roots.autostart + "/" + platform::kAutostartEntryName) {
-          plan.steps.push_back({UninstallAction::kRemoveFile, e.Name, roots.autostart});
+        } else if (own != desktopEntries.end()) {
+          plan.steps.push_back({UninstallAction::kRemoveFile, e.Name, own->root});
         } else {
           plan.refused.push_back(e.Name);
         }
         break;
+      }
       case UNIST_FOLDER:
         if (IsPlainPath(e.Name) && IsInside(e.Name, roots.install)) {
           plan.steps.push_back({UninstallAction::kRemoveFolder, e.Name, roots.install});
@@ -154,9 +150,9 @@ UninstallPlan PlanUninstall(const std::vector<__UNISTINFO>& entries,
         }
         break;
       case UNIST_REGKEY:
-        if (IsPlainKeyName(e.Name) && !folders.userStore.empty()) {
-          plan.steps.push_back(
-              {UninstallAction::kDeleteUserKey, std::string(kUninstallKeyRoot) + e.Name, ""});
+        if (platform::AsciiEqualsIgnoreCase(e.Name, platform::kExecutableName) &&
+            !folders.userStore.empty()) {
+          plan.steps.push_back({UninstallAction::kDeleteUserKey, UninstallKeyPath(), ""});
         } else {
           plan.refused.push_back(e.Name);
         }
@@ -229,11 +225,14 @@ UninstallReport RunUninstall(const std::vector<__UNISTINFO>& entries,
   if (roots.install.empty()) return report;
   // The program's own files, which the manifest does not list: the icon the installation wrote,
   // the customer-service library the launcher unpacks at its first start (and the package's
-  // archive, should an unpacking have been cut short). Then the uninstaller itself.
+  // archive and unpacking folder, should an unpacking have been cut short). Then the uninstaller
+  // itself.
   for (const char* name : {kIconFileName, platform::kServiceLibraryName, kPluginArchiveName}) {
     const std::string path = roots.install + "/" + name;
     note(platform::RemoveFileInside(roots.install, path), path);
   }
+  const std::string staging = roots.install + "/" + kPluginStagingName;
+  note(platform::RemoveTreeInside(roots.install, staging), staging);
   if (IsInside(selfPath, roots.install)) {
     note(platform::RemoveFileInside(roots.install, selfPath), selfPath);
   }

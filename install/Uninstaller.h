@@ -1,8 +1,9 @@
-// What the uninstaller removes, decided from the manifest and confined to the places an
-// installation writes to: the install folder (the uninstaller's own folder), desktop entries in
-// the applications menu folder and desktop entries directly in the desktop folder, and the
-// uninstall entry's key in the user store. A manifest that names anything else, or reaches out
-// of those folders through "..", a link or a different key, gets nothing else removed.
+// What the uninstaller removes, decided from the manifest and confined to what an installation
+// makes: files inside the install folder (the uninstaller's own folder), the desktop entries by
+// the names the installation gives them in the folders it puts them in, and the uninstall key
+// "mrxolbendifavq" in the user store. A manifest that names anything else (another program's
+// desktop entry or uninstall key, a path reaching out through "..", a link) gets nothing else
+// removed.
 #pragma once
 
 #include <optional>
@@ -38,6 +39,17 @@ std::optional<std::vector<__UNISTINFO>> ReadInstalledManifest(const std::string&
 std::string ManifestName(const std::vector<__UNISTINFO>& entries, int type,
                          const std::string& fallback);
 
+// A desktop entry an installation makes: its path, and the folder its removal must stay inside.
+struct OwnDesktopEntry {
+  std::string path;
+  std::string root;
+};
+
+// The desktop entries an installation makes for these folders: the game and the uninstall entry
+// in the menu's folder tree, the game entry on the desktop. Entries for unknown folders are left
+// out.
+std::vector<OwnDesktopEntry> OwnDesktopEntries(const UninstallFolders& folders);
+
 enum class UninstallAction { kRemoveFile, kRemoveFolder, kDeleteUserKey };
 
 struct UninstallStep {
@@ -51,11 +63,10 @@ struct UninstallPlan {
   std::vector<std::string> refused;  // names the uninstaller leaves alone
 };
 
-// The steps for the manifest's entries. Files must lie inside the install folder, or be
-// desktop entries (".desktop") inside the menu folder or directly in the desktop folder, or be
-// the program's own entry directly in the autostart folder; a
-// folder must lie inside the install folder; a key must be a plain name below the uninstall key.
-// Paths must be absolute and plain: no "." or ".." parts, no doubled "/".
+// The steps for the manifest's entries. Files must lie inside the install folder or be one of
+// OwnDesktopEntries (the autostart entry among them); a folder must lie inside the install
+// folder; the key must be the program's own, "mrxolbendifavq" (letter case aside, as the store
+// compares). Paths must be absolute and plain: no "." or ".." parts, no doubled "/".
 UninstallPlan PlanUninstall(const std::vector<__UNISTINFO>& entries,
                             const UninstallFolders& folders);
 

@@ -6,6 +6,7 @@
 
 #include "app/CYxGameWeb.h"
 #include "platform/FileNames.h"
+#include "platform/FileReplace.h"
 #include "platform/InstallFiles.h"
 #include "platform/Resources.h"
 
@@ -51,7 +52,7 @@ BOOL WriteUninstaller(const std::string& installFolder) {
   // Without the resource an empty file would only pose as an uninstaller.
   if (bytes.empty() || installFolder.empty()) return FALSE;
   const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  return platform::WriteFileReplacing(installFolder + platform::kUninstallerName, data, 0755)
+  return platform::ReplaceFile(installFolder + platform::kUninstallerName, data, {.mode = 0755})
              ? TRUE
              : FALSE;
 }
@@ -66,7 +67,7 @@ void SaveUnistXml(CYxGameWeb& app, const std::string& installFolder) {
   const std::string folder = installFolder + kUnistFolderName;
   platform::CreateFolders(folder);
   if (!FillUnistDoc(*app.m_pUnistDoc, app.m_arrUnist)) return;
-  platform::WriteFileReplacing(folder + "/" + kUnistFileName, DocText(*app.m_pUnistDoc), 0644);
+  platform::ReplaceFile(folder + "/" + kUnistFileName, DocText(*app.m_pUnistDoc), {.mode = 0644});
 }
 
 std::string UnistXmlText(const std::vector<__UNISTINFO>& entries) {

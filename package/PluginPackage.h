@@ -10,10 +10,14 @@ inline constexpr const char* kPluginResourceType = "PLUGIN";
 inline constexpr int kPluginResourceId = 159;
 // The package is written here, in the target folder, only while it is being unpacked.
 inline constexpr const char* kPluginArchiveName = "main.zip";
+// The package is unpacked into this folder, in the target folder, and moved into place from it.
+inline constexpr const char* kPluginStagingName = ".plugin-unpacking";
 
 // Unpacks the package into `targetFolder` unless the customer-service library is there already
-// (its presence alone marks a finished deployment). The archive written for the purpose is
-// deleted in every case. Failures are silent: whatever was unpacked stays.
+// (its presence alone marks a finished deployment). The files take their names only when every
+// entry was unpacked whole, the library last; otherwise nothing of this run stays and the next
+// start tries again. The archive written for the purpose is deleted in every case. Failures are
+// silent.
 void DeployPluginPackage(const std::string& targetFolder);
 
 // Writes the package's bytes to a new file at `path`, replacing what had that name. FALSE when

@@ -53,6 +53,11 @@ struct ZipReader {
   int currentEntry = -1;
   // The entry minizip stands on, -1 when it must start again from the first.
   int position = -1;
+  // Entries from this index on cannot be reached: the walk from the first entry failed on the
+  // way to it (the end record claims more entries than the central directory holds). Knowing it
+  // keeps every later index from walking the whole directory again only to fail at the same
+  // place, which made extraction take time in the square of the archive's size.
+  int reachable = INT_MAX;
   std::string baseFolder;
   int cachedIndex = -1;
   ZipItem cachedItem;
@@ -89,15 +94,21 @@ ZipReader* OpenWith(std::unique_ptr<ZipSource> source) {
 }
 
 // Moves minizip to entry `index`: from the first entry when the index lies behind, then one
-// entry at a time.
+// entry at a time. An extraction asks for the entries in order, so the whole directory is walked
+// once.
 ZipResult MoveTo(ZipReader* r, int index) {
+  if (index >= r->reachable) return ZIP_CORRUPT;
   if (r->position < 0 || index < r->position) {
     r->position = -1;
-    if (unzGoToFirstFile(r->archive) != UNZ_OK) return ZIP_CORRUPT;
+    if (unzGoToFirstFile(r->archive) != UNZ_OK) {
+      r->reachable = 0;
+      return ZIP_CORRUPT;
+    }
     r->position = 0;
   }
   while (r->position < index) {
     if (unzGoToNextFile(r->archive) != UNZ_OK) {
+      r->reachable = r->position + 1;
       r->position = -1;
       return ZIP_CORRUPT;
     }

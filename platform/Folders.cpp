@@ -8,28 +8,14 @@
 namespace platform {
 namespace {
 
-// XDG variables count only when they hold an absolute path.
-std::optional<std::string> AbsoluteVar(const EnvLookup& env, const char* name) {
-  std::optional<std::string> v = env(name);
-  if (!v || v->empty() || (*v)[0] != '/') return std::nullopt;
-  while (v->size() > 1 && v->back() == '/') v->pop_back();
-  return v;
-}
-
 std::optional<std::string> Home(const EnvLookup& env) {
-  return AbsoluteVar(env, "HOME");
-}
-
-std::optional<std::string> BaseDir(const EnvLookup& env, const char* var, const char* fallback) {
-  if (auto v = AbsoluteVar(env, var)) return v;
-  if (auto home = Home(env)) return (*home == "/" ? "" : *home) + "/" + fallback;
-  return std::nullopt;
+  return AbsoluteEnvPath(env, "HOME");
 }
 
 // Reads XDG_DESKTOP_DIR from user-dirs.dirs: a line XDG_DESKTOP_DIR="$HOME/Desktop" where the
 // value is either absolute or starts with $HOME.
 std::optional<std::string> UserDirsDesktop(const EnvLookup& env, const std::string& home) {
-  std::optional<std::string> config = BaseDir(env, "XDG_CONFIG_HOME", ".config");
+  std::optional<std::string> config = XdgBaseFolder(env, "XDG_CONFIG_HOME", ".config");
   if (!config) return std::nullopt;
   std::ifstream in(*config + "/user-dirs.dirs");
   std::string line;
@@ -54,12 +40,28 @@ std::optional<std::string> UserDirsDesktop(const EnvLookup& env, const std::stri
 
 }  // namespace
 
+std::optional<std::string> AbsoluteEnvPath(const EnvLookup& env, const char* name) {
+  std::optional<std::string> v = env(name);
+  if (!v || v->empty() || (*v)[0] != '/') return std::nullopt;
+  while (v->size() > 1 && v->back() == '/') v->pop_back();
+  return v;
+}
+
+std::optional<std::string> XdgBaseFolder(const EnvLookup& env, const char* var,
+                                         const char* fallback) {
+  if (auto v = AbsoluteEnvPath(env, var)) return v;
+  if (auto home = AbsoluteEnvPath(env, "HOME")) {
+    return (*home == "/" ? "" : *home) + "/" + fallback;
+  }
+  return std::nullopt;
+}
+
 std::string SpecialFolderPath(SpecialFolder folder, const EnvLookup& env) {
   switch (folder) {
     case SpecialFolder::kAppData:
-      return BaseDir(env, "XDG_DATA_HOME", ".local/share").value_or("");
+      return XdgBaseFolder(env, "XDG_DATA_HOME", ".local/share").value_or("");
     case SpecialFolder::kStartMenu: {
-      auto data = BaseDir(env, "XDG_DATA_HOME", ".local/share");
+      auto data = XdgBaseFolder(env, "XDG_DATA_HOME", ".local/share");
       return data ? *data + "/applications" : "";
     }
     case SpecialFolder::kDesktop: {
@@ -68,7 +70,7 @@ std::string SpecialFolderPath(SpecialFolder folder, const EnvLookup& env) {
       return UserDirsDesktop(env, *home).value_or(*home + "/Desktop");
     }
     case SpecialFolder::kInternetCache: {
-      auto cache = BaseDir(env, "XDG_CACHE_HOME", ".cache");
+      auto cache = XdgBaseFolder(env, "XDG_CACHE_HOME", ".cache");
       return cache ? *cache + "/" + kExecutableName : "";
     }
     case SpecialFolder::kAutostart: {

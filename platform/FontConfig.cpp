@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/FileNames.h"
+#include "platform/FileReplace.h"
+#include "platform/Folders.h"
 
 namespace platform {
 namespace {
@@ -17,10 +19,6 @@ std::optional<std::string> ProcessEnv(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr || *value == '\0') return std::nullopt;
   return std::string(value);
-}
-
-bool IsAbsolute(const std::optional<std::string>& path) {
-  return path && !path->empty() && (*path)[0] == '/';
 }
 
 // A folder we may put a file into that others then cannot swap: a real folder (not a link),
@@ -43,31 +41,13 @@ bool MakePrivateFolder(const std::string& path) {
   return IsPrivateFolder(path);
 }
 
-bool WriteAll(int fd, const unsigned char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string FontAliasFolder(EnvGetter env) {
-  const std::optional<std::string> runtime = env("XDG_RUNTIME_DIR");
-  if (IsAbsolute(runtime) && IsPrivateFolder(*runtime)) {
-    return *runtime + "/" + kExecutableName;
-  }
-  std::optional<std::string> cache = env("XDG_CACHE_HOME");
-  if (!IsAbsolute(cache)) {
-    const std::optional<std::string> home = env("HOME");
-    if (!IsAbsolute(home)) return "";
-    cache = *home + "/.cache";
-  }
-  return *cache + "/" + kExecutableName + "-fonts";
+  const std::optional<std::string> runtime = AbsoluteEnvPath(env, "XDG_RUNTIME_DIR");
+  if (runtime && IsPrivateFolder(*runtime)) return *runtime + "/" + kExecutableName;
+  const std::optional<std::string> cache = XdgBaseFolder(env, "XDG_CACHE_HOME", ".cache");
+  return cache ? *cache + "/" + kExecutableName + "-fonts" : "";
 }
 
 bool InstallFontAliases(ResourceBytes conf) {
@@ -75,18 +55,11 @@ bool InstallFontAliases(ResourceBytes conf) {
   const std::string folder = FontAliasFolder(ProcessEnv);
   if (folder.empty() || !MakePrivateFolder(folder)) return false;
 
-  // Written beside its final name and renamed over it, so a browser process starting meanwhile
-  // reads either the old file or the new one, never half of one.
+  // Put in place whole, so a browser process starting meanwhile reads either the old file or the
+  // new one, never half of one. Nothing is flushed: the file is written again at every start.
   const std::string path = folder + "/fonts.conf";
-  std::string temp = folder + "/fonts.conf.XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return false;
-  temp = name.data();
-  const bool written = WriteAll(fd, conf.data(), conf.size());
-  if (::close(fd) != 0 || !written || ::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
+  if (!ReplaceFile(path, {reinterpret_cast<const char*>(conf.data()), conf.size()},
+                   {.mode = 0600, .flush = Flush::kNothing})) {
     return false;
   }
   return ::setenv("FONTCONFIG_FILE", path.c_str(), 1) == 0;

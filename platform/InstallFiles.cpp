@@ -259,20 +259,6 @@ CopyResult CopyFileNoReplace(const std::string& from, const std::string& to, uns
   return result;
 }
 
-bool WriteFileReplacing(const std::string& path, std::string_view bytes, unsigned mode) {
-  Split target;
-  if (!SplitPath(path, &target)) return false;
-  std::string temp;
-  Fd out(CreateTemporary(target, &temp));
-  if (out.get() < 0) return false;
-  bool ok = WriteAll(out.get(), bytes) && ::fchmod(out.get(), mode & 07777) == 0 &&
-            ::fsync(out.get()) == 0;
-  ok = out.Close() && ok;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
-}
-
 bool ReadSmallFile(const std::string& path, size_t maxBytes, std::string* bytes) {
   bytes->clear();
   Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));

@@ -1,9 +1,9 @@
-// File operations of installing and uninstalling: folders, copies that never replace, files
-// replaced whole, and removals confined to a folder.
+// File operations of installing and uninstalling: folders, copies that never replace, and
+// removals confined to a folder. Files replaced whole go through platform/FileReplace.h.
 //
-// Every file is put in place whole: its bytes go to a temporary file in the same folder, which is
-// then renamed to its name. A full disk, a read-only folder or a crash part-way therefore leaves
-// the old file (or none) at the name, never a truncated one, so a later attempt starts clean.
+// A copy is put in place whole: its bytes go to a temporary file in the same folder, which then
+// takes its name. A full disk, a read-only folder or a crash part-way therefore leaves nothing at
+// the name, never a truncated file, so a later attempt starts clean.
 #pragma once
 
 #include <string>
@@ -20,10 +20,6 @@ enum class CopyResult { kCopied, kExists, kFailed };
 // Copies the file `from` to `to` with permission bits `mode`, unless something already exists at
 // `to`: that is never replaced or changed (kExists). kFailed leaves nothing at `to`.
 CopyResult CopyFileNoReplace(const std::string& from, const std::string& to, unsigned mode);
-
-// Puts `bytes` at `path` with permission bits `mode`, replacing a file there. False, with the old
-// file (or none) left in place, when the folder is missing or cannot be written.
-bool WriteFileReplacing(const std::string& path, std::string_view bytes, unsigned mode);
 
 // The whole content of the regular file at `path`, up to `maxBytes`; false when it is missing,
 // not a regular file, larger, or unreadable.

@@ -19,17 +19,8 @@ constexpr const char* kStoreFileName = "registry.ini";
 // The store is a few kilobytes; anything far larger is not ours to rewrite.
 constexpr size_t kMaxStoreBytes = 64u << 20;
 
-std::optional<std::string> AbsoluteVar(const EnvLookup& env, const char* name) {
-  std::optional<std::string> v = env(name);
-  if (!v || v->empty() || (*v)[0] != '/') return std::nullopt;
-  while (v->size() > 1 && v->back() == '/') v->pop_back();
-  return v;
-}
-
 std::string ConfigFolder(const EnvLookup& env) {
-  if (auto config = AbsoluteVar(env, "XDG_CONFIG_HOME")) return *config;
-  if (auto home = AbsoluteVar(env, "HOME")) return *home + "/.config";
-  return "";
+  return XdgBaseFolder(env, "XDG_CONFIG_HOME", ".config").value_or("");
 }
 
 std::string FolderOf(const std::string& path) {

@@ -19,6 +19,7 @@
 
 #include "platform/Dispatch.h"
 #include "platform/FileNames.h"
+#include "platform/FileReplace.h"
 #include "platform/Folders.h"
 #include "platform/Origin.h"
 #include "platform/Platform.h"
@@ -68,22 +69,8 @@ std::string WriteExtension() {
   const std::string folder = base + "/webext";
   if (!PrivateFolder(folder)) return "";
   const std::string target = folder + "/libmrvqbridge.so";
-  const std::string temp = folder + "/.libmrvqbridge.so.new";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return "";
-  size_t done = 0;
-  while (done < so.size()) {
-    const ssize_t n = ::write(fd, so.data() + done, so.size() - done);
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return "";
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0 || ::rename(temp.c_str(), target.c_str()) != 0) {
-    ::unlink(temp.c_str());
+  if (!ReplaceFile(target, {reinterpret_cast<const char*>(so.data()), so.size()},
+                   {.mode = 0600, .flush = Flush::kNothing})) {
     return "";
   }
   return folder;

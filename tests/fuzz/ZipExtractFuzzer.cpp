@@ -8,9 +8,12 @@
 //   ninja -C /tmp/mrvq-fuzz mrvq_zip_fuzzer
 // Run it, here for ten minutes, from the seeds and with the dictionary of this folder:
 //   mkdir -p /tmp/mrvq-zip-corpus
-//   /tmp/mrvq-fuzz/tests/fuzz/mrvq_zip_fuzzer -max_total_time=600 -timeout=30 \
+//   /tmp/mrvq-fuzz/tests/fuzz/mrvq_zip_fuzzer -max_total_time=600 -timeout=30 -max_len=2200000 \
 //       -dict=tests/fuzz/zip.dict /tmp/mrvq-zip-corpus tests/fuzz/seeds
-// Each output file is limited to 1 MiB so that archives that inflate enormously stay quick.
+// (-max_len keeps the 2 MB seed whole; libFuzzer otherwise cuts inputs at 1 MiB.)
+// Each output file is limited to 1 MiB so that archives that inflate enormously stay quick. The
+// seeds include an archive of 2 MB whose end record claims more entries than its central
+// directory holds; its extraction must stay linear in its size.
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -33,6 +36,8 @@ std::string gRoot;     // the temporary tree's parent: the input archive and the
 std::string gTree;     // everything an extraction could reach by mistake
 std::string gBase;     // where entries belong
 std::string gArchive;  // the input, outside the tree
+rlimit gFileLimit{};   // the output file size limit while extracting; none while writing the input
+rlimit gNoFileLimit{};
 
 void RemoveRoot() {
   std::error_code ec;
@@ -68,10 +73,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fs::create_directories(gBase);
   std::atexit(RemoveRoot);
   ::signal(SIGXFSZ, SIG_IGN);
-  rlimit limit{};
-  ::getrlimit(RLIMIT_FSIZE, &limit);
-  limit.rlim_cur = 1 << 20;
-  ::setrlimit(RLIMIT_FSIZE, &limit);
+  ::getrlimit(RLIMIT_FSIZE, &gNoFileLimit);
+  gFileLimit = gNoFileLimit;
+  gFileLimit.rlim_cur = 1 << 20;
   return 0;
 }
 
@@ -80,7 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out(gArchive, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
+  // The limit holds only while extracting, so inputs larger than it (the seeds hold an archive
+  // of 2 MB) still reach the extraction whole.
+  ::setrlimit(RLIMIT_FSIZE, &gFileLimit);
   ExtractZipToFolder(gBase, gArchive);
+  ::setrlimit(RLIMIT_FSIZE, &gNoFileLimit);
   CheckTree();
   std::error_code ec;
   fs::remove_all(gBase, ec);

@@ -1,6 +1,8 @@
 // The application object's start-up path and the launcher it creates, on the headless backend.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/CYxGameWeb.h"
 #include "platform/IniStore.h"
 #include "platform/Platform.h"
@@ -20,6 +22,10 @@ class LauncherStartTest : public AppTest {
       return installAnswer;
     };
     app->exitProcess = [this](int code) { exitCode = code; };
+    app->openUserInterface = [this] {
+      displayOpenedAfterChecks.push_back(installChecks);
+      return displayAvailable;
+    };
     const BOOL ok = app->InitInstance(commandText);
     backend.RunPending();
     return ok;
@@ -37,6 +43,9 @@ class LauncherStartTest : public AppTest {
   std::unique_ptr<CYxGameWeb> app;
   int installChecks = 0;
   std::optional<int> exitCode;
+  bool displayAvailable = true;
+  // For each opening of the display: how many installation checks had run by then.
+  std::vector<int> displayOpenedAfterChecks;
 };
 
 TEST_F(LauncherStartTest, NsShowsTheLauncherWithoutInstallationCheck) {
@@ -83,6 +92,23 @@ TEST_F(LauncherStartTest, TwoArgumentsWaitTheMinutesBeforeAnything) {
 TEST_F(LauncherStartTest, InstallationPathEndsTheProcessWithoutAWindow) {
   EXPECT_FALSE(Start("/s", FALSE));
   EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(app->MainWindow(), nullptr);
+  EXPECT_EQ(backend.FindWindow("FerrinAurvane"), kNoWindow);
+}
+
+// Installing needs no display: the display is opened only once start-up goes on to the
+// launcher, after the installation check, and without one there is no launcher.
+TEST_F(LauncherStartTest, TheDisplayOpensOnlyForTheLauncher) {
+  EXPECT_FALSE(Start("/s", FALSE));
+  EXPECT_TRUE(displayOpenedAfterChecks.empty());
+  app->ExitInstance();
+
+  ASSERT_TRUE(Start("-hh"));
+  EXPECT_EQ(displayOpenedAfterChecks, std::vector<int>{2});
+  app->ExitInstance();
+
+  displayAvailable = false;
+  EXPECT_FALSE(Start("ns"));
   EXPECT_EQ(app->MainWindow(), nullptr);
   EXPECT_EQ(backend.FindWindow("FerrinAurvane"), kNoWindow);
 }

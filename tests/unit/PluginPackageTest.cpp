@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/Startup.h"
 #include "package/PluginPackage.h"
@@ -95,18 +96,44 @@ TEST_F(PluginPackageTest, NothingToDeployOrNowhereToDeployIsQuiet) {
   EXPECT_FALSE(WritePluginResource(Folder() + kPluginArchiveName));
 }
 
-TEST_F(PluginPackageTest, ADamagedPackageLeavesWhatItCouldWrite) {
-  package = ziptest::MakeZip({
-      {.name = "libhelper.so", .data = "helper"},
-      {.name = platform::kServiceLibraryName,
-       .data = "library",
-       .deflate = true,
-       .payload = "\xFF"},
-  });
+// A package that cannot be unpacked whole (here: the library's data is damaged, or a file beside
+// it is) must not leave a library that marks the deployment done, whole or cut short: the next
+// start, with a good package, deploys everything.
+TEST_F(PluginPackageTest, ADamagedPackageLeavesNothingAndAGoodOneThenDeploys) {
+  const std::string good = package;
+  const std::vector<std::vector<ziptest::Entry>> damaged = {
+      {{.name = "libhelper.so", .data = "helper"},
+       {.name = platform::kServiceLibraryName,
+        .data = std::string(40000, 'L'),
+        .deflate = true,
+        .claimedCrc = 1}},
+      {{.name = platform::kServiceLibraryName, .data = "library", .deflate = true},
+       {.name = "libhelper.so", .data = "helper", .deflate = true, .payload = "\xFF"}},
+  };
+  for (const auto& entries : damaged) {
+    package = ziptest::MakeZip(entries);
+    platform::RegisterResource(kPluginResourceType, kPluginResourceId, ziptest::Bytes(package));
+    DeployPluginPackage(Folder());
+    EXPECT_FALSE(fs::exists(Library()));
+    EXPECT_FALSE(fs::exists(Folder() + "libhelper.so"));
+    EXPECT_FALSE(fs::exists(Folder() + kPluginArchiveName));
+    EXPECT_FALSE(fs::exists(Folder() + kPluginStagingName));
+  }
+  package = good;
   platform::RegisterResource(kPluginResourceType, kPluginResourceId, ziptest::Bytes(package));
   DeployPluginPackage(Folder());
+  EXPECT_EQ(ReadFile(Library()), "library");
   EXPECT_EQ(ReadFile(Folder() + "libhelper.so"), "helper");
-  EXPECT_FALSE(fs::exists(Folder() + kPluginArchiveName));
+  EXPECT_FALSE(fs::exists(Folder() + kPluginStagingName));
+}
+
+// What an unpacking cut short by a crash left is cleared away before the next one.
+TEST_F(PluginPackageTest, ALeftoverUnpackingIsClearedAway) {
+  fs::create_directories(Folder() + kPluginStagingName);
+  WriteFile(Folder() + kPluginStagingName + "/" + platform::kServiceLibraryName, "");
+  DeployPluginPackage(Folder());
+  EXPECT_EQ(ReadFile(Library()), "library");
+  EXPECT_FALSE(fs::exists(Folder() + kPluginStagingName));
 }
 
 TEST_F(PluginPackageTest, TheLauncherDeploysWhenItIsCreated) {

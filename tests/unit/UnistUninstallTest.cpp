@@ -8,6 +8,7 @@
 #include <set>
 
 #include "app/CYxGameWeb.h"
+#include "install/InstallPlan.h"
 #include "install/Installer.h"
 #include "install/UnistManifest.h"
 #include "platform/IniStore.h"
@@ -188,6 +189,37 @@ TEST_F(UnistUninstallTest, AManifestCannotReachOutsideTheInstallationsPlaces) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(Folder() + "/tree")));
   EXPECT_TRUE(fs::exists(fs::symlink_status(Folder() + "/docs")));
   EXPECT_EQ(report.refused.size(), 16u);
+}
+
+// Within the folders an installation writes to, an edited manifest still reaches only the
+// program's own entries: other programs' desktop entries (even inside the program's menu folder)
+// and their uninstall keys stay, and so does the user store that still holds them.
+TEST_F(UnistUninstallTest, AnEditedManifestRemovesOnlyTheProgramsOwnEntries) {
+  Install();
+  const std::string menu = home + "/.local/share/applications";
+  const std::string others[] = {
+      menu + "/other.desktop",
+      menu + "/程序/Aurvane/Aurvane/other.desktop",
+      home + "/Desktop/other.desktop",
+  };
+  for (const std::string& o : others) WriteFile(o, "keep");
+  ASSERT_TRUE(platform::SetUserString(Store(), kOtherKey, "DisplayName", "Other"));
+  std::vector<__UNISTINFO> entries = install::ReadInstalledManifest(Folder()).value();
+  for (const std::string& o : others) entries.push_back({o, UNIST_FILE});
+  entries.push_back({"other", UNIST_REGKEY});
+  WriteManifest(entries);
+
+  const install::UninstallReport report = Uninstall(Folder());
+  EXPECT_TRUE(report.failed.empty());
+  for (const std::string& o : others) EXPECT_EQ(ReadFile(o), "keep") << o;
+  EXPECT_EQ(platform::GetUserString(Store(), kOtherKey, "DisplayName", ""), "Other");
+  EXPECT_EQ(platform::GetUserString(Store(), install::UninstallKeyPath(), "DisplayName", "<none>"),
+            "<none>");
+  // The program's own entries went.
+  EXPECT_FALSE(fs::exists(menu + "/程序/Aurvane/Aurvane/Aurvane.desktop"));
+  EXPECT_FALSE(fs::exists(menu + "/程序/Aurvane/Aurvane/卸载Aurvane.desktop"));
+  EXPECT_FALSE(fs::exists(home + "/Desktop/Aurvane.desktop"));
+  EXPECT_EQ(report.refused.size(), 4u);
 }
 
 TEST_F(UnistUninstallTest, OutsideAnInstallFolderNothingIsRemoved) {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "package/ZipExtract.h"
@@ -69,6 +70,34 @@ TEST_F(ZipExtractTest, FailurePaths) {
   // No archive, no destination folder.
   EXPECT_FALSE(fs::exists(temp / "d2"));
   EXPECT_FALSE(fs::exists(temp / "d1"));
+}
+
+// Bytes this process has read through system calls so far.
+uint64_t BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string field;
+  uint64_t value = 0;
+  while (io >> field >> value) {
+    if (field == "rchar:") return value;
+  }
+  return 0;
+}
+
+// An end record that claims more entries than the central directory holds: every entry the
+// directory does hold is extracted, and the archive is read about once, not once per claimed
+// entry (which took minutes for an archive of a megabyte).
+TEST_F(ZipExtractTest, ATruncatedCentralDirectoryIsWalkedOnce) {
+  const std::string bytes = ziptest::TruncatedCentralDirectory(1000);
+  const std::string archive = temp / "truncated.zip";
+  ziptest::WriteBytes(archive, bytes);
+  const std::string dest = temp / "out";
+  const uint64_t before = BytesRead();
+  EXPECT_TRUE(ExtractZipToFolder(dest, archive));
+  const uint64_t read = BytesRead() - before;
+  EXPECT_EQ(ziptest::ListTree(dest).size(), 1000u);
+  EXPECT_EQ(ziptest::ReadBytes(dest + "/f00999"), std::string(64, 'a' + 999 % 26));
+  EXPECT_LT(read, 8 * bytes.size())
+      << "read " << read << " bytes of a " << bytes.size() << "-byte archive";
 }
 
 TEST_F(ZipExtractTest, FolderHelpers) {

@@ -162,6 +162,25 @@ inline std::string MakeZip(const std::vector<Entry>& entries,
   return out;
 }
 
+// `count` small stored files named "f00000" on, 64 bytes each: 152 bytes of archive an entry.
+inline std::vector<Entry> SmallFiles(size_t count) {
+  std::vector<Entry> entries;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string number = std::to_string(i);
+    Entry e;
+    e.name = "f" + std::string(number.size() < 5 ? 5 - number.size() : 0, '0') + number;
+    e.data = std::string(64, static_cast<char>('a' + i % 26));
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+// The archive of `count` small files (SmallFiles) whose end record claims 65000 entries, more
+// than its central directory holds, as a truncated or hostile archive's does.
+inline std::string TruncatedCentralDirectory(size_t count) {
+  return MakeZip(SmallFiles(count), 65000);
+}
+
 inline std::span<const unsigned char> Bytes(const std::string& s) {
   return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
 }
