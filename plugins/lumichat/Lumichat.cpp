@@ -223,14 +223,20 @@ struct Library {
   }
 };
 
+std::atomic<Library*> gLibrary{nullptr};
+
 Library& Lib() {
-  static Library* library = new Library;  // lives until the process ends
+  static Library* library = [] {
+    auto* made = new Library;  // lives until the process ends
+    gLibrary = made;
+    return made;
+  }();
   return *library;
 }
 
 // Ends the notice thread when the library is unloaded or the process exits.
 __attribute__((destructor)) void Unload() {
-  Lib().Stop();
+  if (Library* library = gLibrary.load()) library->Stop();
 }
 
 }  // namespace
