@@ -188,7 +188,7 @@ struct Library {
         }
         break;
       }
-      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+      if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) break;
     }
     curl_multi_remove_handle(multi, easy);
     status = 0;
