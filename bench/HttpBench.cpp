@@ -41,6 +41,17 @@ size_t Append(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+// The measured loop of the baselines: one GET on the reused handle per iteration.
+void RunGets(benchmark::State& state, CURL* easy, std::string& body) {
+  for (auto _ : state) {
+    body.clear();
+    if (curl_easy_perform(easy) != CURLE_OK || body != "1") {
+      state.SkipWithError("GET failed");
+      break;
+    }
+  }
+}
+
 void BM_Baseline_BareCurlGet(benchmark::State& state) {
   const std::string url = Url();
   CURL* easy = curl_easy_init();
@@ -49,13 +60,7 @@ void BM_Baseline_BareCurlGet(benchmark::State& state) {
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Append);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  for (auto _ : state) {
-    body.clear();
-    if (curl_easy_perform(easy) != CURLE_OK || body != "1") {
-      state.SkipWithError("GET failed");
-      break;
-    }
-  }
+  RunGets(state, easy, body);
   curl_easy_cleanup(easy);
 }
 BENCHMARK(BM_Baseline_BareCurlGet)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
@@ -84,13 +89,7 @@ void BM_Baseline_BareCurlGetSameRequest(benchmark::State& state) {
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, 10000L);
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 30000L);
-  for (auto _ : state) {
-    body.clear();
-    if (curl_easy_perform(easy) != CURLE_OK || body != "1") {
-      state.SkipWithError("GET failed");
-      break;
-    }
-  }
+  RunGets(state, easy, body);
   curl_easy_cleanup(easy);
   curl_slist_free_all(headers);
 }

@@ -173,7 +173,10 @@ int CHttpClient::Fetch(std::string_view url, std::string& text) {
       }
       break;
     }
-    curl_multi_poll(s.multi, nullptr, 0, 1000, nullptr);
+    if (curl_multi_poll(s.multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
   }
   curl_multi_remove_handle(s.multi, s.easy);
 

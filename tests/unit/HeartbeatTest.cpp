@@ -233,6 +233,26 @@ TEST_F(HeartbeatTest, HugeValuesGoOutWholeAndThePortalDecides) {
   EXPECT_NE(requests[0].find("userid=" + huge + "&g_id=317"), std::string::npos);
 }
 
+// The real clock's sleep, as the desktop backend has it: a wake-up with the flag set ends it at
+// once, one without the flag does not.
+TEST(WorkerSleepTest, TheRealClockSleepEndsOnlyWhenWokenWithItsFlag) {
+  platform::headless::HeadlessBackend backend;
+  std::atomic<bool> stop{false};
+  std::atomic<int> result{-1};
+  const auto start = std::chrono::steady_clock::now();
+  std::thread sleeper([&] { result = backend.Backend::SleepUnlessStopped(60000, stop) ? 1 : 0; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  backend.Backend::WakeSleepers();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(result, -1);
+  stop = true;
+  backend.Backend::WakeSleepers();
+  sleeper.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(backend.Backend::SleepUnlessStopped(1, std::atomic<bool>{false}));
+}
+
 TEST(HeartbeatUrlTest, OnlyBytesThatWouldChangeTheAddressAreEncoded) {
   struct Case {
     std::string value;
