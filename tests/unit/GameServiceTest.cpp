@@ -261,4 +261,17 @@ TEST_F(GameServiceTest, ParametersWithBadTextReachTheLibraryAsCodePage936) {
   EXPECT_EQ(fake->Calls()[3][3], big);  // "setlnk" gets the first field whole
 }
 
+TEST_F(GameServiceTest, TheProgramsEndTurnsNoticesAwayAndEndsTheBlinkersAtOnce) {
+  Start();
+  ShowIM(kParam);
+  PressVip();
+  ASSERT_TRUE(WaitFor([&] { return RunningVipBlinkers() == 1 && backend.SleepingWorkers() == 1; }));
+  // No virtual time passes: only the wake-up ends the sleeping blinker.
+  ShutdownCustomerService();
+  EXPECT_EQ(RunningVipBlinkers(), 0);
+  EXPECT_EQ(fake->Notify("during the exit"), 0);
+  backend.RunPending();
+  EXPECT_EQ(PendingServiceParcels(), 0u);
+}
+
 }  // namespace
