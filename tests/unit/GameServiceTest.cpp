@@ -232,6 +232,7 @@ TEST_F(GameServiceTest, NoticesAfterTheWindowIsGoneAreDropped) {
   const HWND chat = Chat()->GetSafeHwnd();
   // A notice on its way when the window goes, and one after.
   EXPECT_EQ(fake->Notify("on its way"), 1);
+  const HWND game = GameHwnd();
   backend.messageBoxAnswers = {IDOK};
   launcher->PostMessage(kMsgLeaveGame);
   backend.RunPending();
@@ -239,6 +240,9 @@ TEST_F(GameServiceTest, NoticesAfterTheWindowIsGoneAreDropped) {
   EXPECT_EQ(backend.Window(chat), nullptr);
   EXPECT_EQ(fake->Notify("after"), 0);
   backend.RunPending();
+  EXPECT_EQ(PendingServiceParcels(), 0u);
+  // A blinker that was still asking the library when the window went posts nothing either.
+  EXPECT_TRUE(RequestServiceLink({"12345678", "p", "a"}, game, 0, nullptr));
   EXPECT_EQ(PendingServiceParcels(), 0u);
   EXPECT_EQ(reporters[0].control->running, 0);
   WaitForBlinkers();
