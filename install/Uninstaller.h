@@ -46,8 +46,8 @@ struct OwnDesktopEntry {
 };
 
 // The desktop entries an installation makes for these folders: the game and the uninstall entry
-// in the menu's folder tree, the game entry on the desktop. Entries for unknown folders are left
-// out.
+// in the menu's folder tree, the game entry on the desktop, the autostart entry. Entries for
+// unknown folders are left out.
 std::vector<OwnDesktopEntry> OwnDesktopEntries(const UninstallFolders& folders);
 
 enum class UninstallAction { kRemoveFile, kRemoveFolder, kDeleteUserKey };

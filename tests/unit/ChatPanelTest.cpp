@@ -218,4 +218,19 @@ TEST_F(ChatPanelTest, ItHidesAndShowsWithTheGameWindow) {
   EXPECT_TRUE(Chat()->IsWindowVisible());
 }
 
+TEST_F(ChatPanelTest, APanelWhosePageCannotBeMadeIsNotKept) {
+  Start();
+  ShowIM(kParam);
+  backend.refuseBrowsers = true;
+  PressVip();
+  EXPECT_EQ(Chat(), nullptr);
+  EXPECT_TRUE(Game()->vipBlinking);
+  // The next press asks again, and this time the panel is made.
+  backend.refuseBrowsers = false;
+  PressVip();
+  ASSERT_NE(Chat(), nullptr);
+  EXPECT_EQ(fake->Names(),
+            (std::vector<std::string>{"init", "ongetlok", "setacc", "setlnk", "setacc", "setlnk"}));
+}
+
 }  // namespace

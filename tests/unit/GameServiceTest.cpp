@@ -232,6 +232,7 @@ TEST_F(GameServiceTest, NoticesAfterTheWindowIsGoneAreDropped) {
   const HWND chat = Chat()->GetSafeHwnd();
   // A notice on its way when the window goes, and one after.
   EXPECT_EQ(fake->Notify("on its way"), 1);
+  const HWND game = GameHwnd();
   backend.messageBoxAnswers = {IDOK};
   launcher->PostMessage(kMsgLeaveGame);
   backend.RunPending();
@@ -239,6 +240,9 @@ TEST_F(GameServiceTest, NoticesAfterTheWindowIsGoneAreDropped) {
   EXPECT_EQ(backend.Window(chat), nullptr);
   EXPECT_EQ(fake->Notify("after"), 0);
   backend.RunPending();
+  EXPECT_EQ(PendingServiceParcels(), 0u);
+  // A blinker that was still asking the library when the window went posts nothing either.
+  EXPECT_TRUE(RequestServiceLink({"12345678", "p", "a"}, game, 0, nullptr));
   EXPECT_EQ(PendingServiceParcels(), 0u);
   EXPECT_EQ(reporters[0].control->running, 0);
   WaitForBlinkers();
@@ -259,6 +263,19 @@ TEST_F(GameServiceTest, ParametersWithBadTextReachTheLibraryAsCodePage936) {
   fake->Answer(true, true, "http://cs.test:8080/chat/");
   PressVip();
   EXPECT_EQ(fake->Calls()[3][3], big);  // "setlnk" gets the first field whole
+}
+
+TEST_F(GameServiceTest, TheProgramsEndTurnsNoticesAwayAndEndsTheBlinkersAtOnce) {
+  Start();
+  ShowIM(kParam);
+  PressVip();
+  ASSERT_TRUE(WaitFor([&] { return RunningVipBlinkers() == 1 && backend.SleepingWorkers() == 1; }));
+  // No virtual time passes: only the wake-up ends the sleeping blinker.
+  ShutdownCustomerService();
+  EXPECT_EQ(RunningVipBlinkers(), 0);
+  EXPECT_EQ(fake->Notify("during the exit"), 0);
+  backend.RunPending();
+  EXPECT_EQ(PendingServiceParcels(), 0u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <thread>
 #include <utility>
@@ -35,6 +36,8 @@ struct ServiceShared {
   std::mutex parcelMutex;
   LPARAM nextParcel = 1;
   std::map<LPARAM, std::pair<HWND, std::string>> parcels;
+  // Windows whose parcels were dropped: a worker that posts to one later finds it closed.
+  std::set<HWND> closed;
 
   std::atomic<bool> stopping{false};
   std::mutex blinkMutex;
@@ -53,6 +56,7 @@ bool PostWithParcel(HWND to, UINT message, WPARAM wParam, std::string text) {
   std::shared_lock lock(s.gate);
   if (!s.open || to == kNoWindow) return false;
   const LPARAM parcel = PutServiceParcel(to, std::move(text));
+  if (parcel == 0) return false;  // the window has closed
   if (!platform::PostMessage(to, message, wParam, parcel)) {
     TakeServiceParcel(parcel);
     return false;
@@ -71,6 +75,7 @@ bool Post(HWND to, UINT message, WPARAM wParam) {
 LPARAM PutServiceParcel(HWND to, std::string text) {
   ServiceShared& s = Shared();
   std::lock_guard lock(s.parcelMutex);
+  if (s.closed.contains(to)) return 0;
   const LPARAM id = s.nextParcel++;
   s.parcels.emplace(id, std::make_pair(to, std::move(text)));
   return id;
@@ -90,6 +95,7 @@ void DropServiceParcels(HWND window) {
   ServiceShared& s = Shared();
   std::lock_guard lock(s.parcelMutex);
   std::erase_if(s.parcels, [&](const auto& p) { return p.second.first == window; });
+  s.closed.insert(window);
 }
 
 size_t PendingServiceParcels() {

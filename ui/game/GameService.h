@@ -72,7 +72,7 @@ struct ServiceWorkerState {
 
 // Texts handed to the user-interface thread with the message that carries their number: a
 // parcel is put by the posting thread and taken by the window, once. Parcels of a window that
-// is gone are dropped with it.
+// is gone are dropped with it, and none is put for it afterwards (0: no parcel).
 LPARAM PutServiceParcel(HWND to, std::string text);
 std::string TakeServiceParcel(LPARAM parcel);
 void DropServiceParcels(HWND window);
