@@ -37,6 +37,19 @@ int CMainWnd::OnCreate() {
   programPath = platform::GetModulePath();
   programFolder = platform::GetModuleDir();
   SetIcon(platform::FindResource("ICON", 5));
+  gLauncher = this;
+  SetWindowText("FerrinAurvane");
+
+  EnableDebugPrivilege();
+  iniPath = programFolder + "static.ini";
+  ini_.SetPath(iniPath);
+  ini_.LoadLauncherSettings(*this);
+  hosts_ = LoadHostSettings(ini_);
+  // The access page goes to the network first: its engine process takes far longer to start
+  // than everything else here, which then happens meanwhile. The dialog stays hidden until its
+  // page has completed, and is placed over the browser area when the launcher is placed.
+  if (mode_ != kStartHidden) CreateAccessDialog();
+
   LoadSkinImage(skin::kLauncherBackground, &backgroundImage_);
   LoadSkinImage(skin::kLauncherClose, &closeImage_);
   LoadSkinImage(skin::kLauncherMinimize, &minimizeImage_);
@@ -53,16 +66,9 @@ int CMainWnd::OnCreate() {
   // launcher gives negative coordinates).
   const SIZE screen = platform::PrimaryScreenSize();
   MoveWindow((screen.cx - width) / 2, (screen.cy - height) / 2, width, height, FALSE);
-
-  gLauncher = this;
-  SetWindowText("FerrinAurvane");
+  OnMove();
   PaintLayered();
 
-  EnableDebugPrivilege();
-  iniPath = programFolder + "static.ini";
-  ini_.SetPath(iniPath);
-  ini_.LoadLauncherSettings(*this);
-  hosts_ = LoadHostSettings(ini_);
   // Deploy the plug-in package.
   DeployPluginPackage(programFolder);
 
@@ -70,7 +76,6 @@ int CMainWnd::OnCreate() {
   // A key that cannot be registered simply does nothing until it is set again.
   if (hotKey != -1) RegisterBossKey();
 
-  if (mode_ != kStartHidden) CreateAccessDialog();
   SetTimer(kNetworkCheckTimer, kNetworkCheckFirstMs);
   return 0;
 }
