@@ -40,6 +40,28 @@ int CMainWnd::OnCreate() {
   programPath = platform::GetModulePath();
   programFolder = platform::GetModuleDir();
   SetIcon(platform::FindResource("ICON", 5));
+  gLauncher = this;
+  SetWindowText("FerrinAurvane");
+
+  EnableDebugPrivilege();
+  iniPath = programFolder + "static.ini";
+  ini_.SetPath(iniPath);
+  ini_.LoadLauncherSettings(*this);
+  hosts_ = LoadHostSettings(ini_);
+
+  // The window's size is the background image's, read from its header; the window is centred on
+  // the primary screen (integer division, so a screen smaller than the launcher gives negative
+  // coordinates).
+  if (const std::optional<SIZE> size = SkinImageSize(skin::kLauncherBackground)) {
+    width = size->cx;
+    height = size->cy;
+  }
+  Place();
+  // The access page goes to the network first: its engine process takes far longer to start
+  // than everything else here, which then happens meanwhile. The dialog stays hidden until its
+  // page has completed.
+  if (mode_ != kStartHidden) CreateAccessDialog();
+
   LoadSkinImage(skin::kLauncherBackground, &backgroundImage_);
   LoadSkinImage(skin::kLauncherClose, &closeImage_);
   LoadSkinImage(skin::kLauncherMinimize, &minimizeImage_);
@@ -47,25 +69,14 @@ int CMainWnd::OnCreate() {
   LoadSkinImage(skin::kLauncherTopUp, &topUpImage_);
   LoadSkinImage(skin::kLauncherService, &serviceImage_);
   LoadSkinImage(skin::kLauncherForum, &forumImage_);
-  if (!backgroundImage_.empty()) {
+  if (!backgroundImage_.empty() &&
+      (backgroundImage_.Width() != width || backgroundImage_.Height() != height)) {
     width = backgroundImage_.Width();
     height = backgroundImage_.Height();
+    Place();
   }
-
-  // The window is centred on the primary screen (integer division, so a screen smaller than the
-  // launcher gives negative coordinates).
-  const SIZE screen = platform::PrimaryScreenSize();
-  MoveWindow((screen.cx - width) / 2, (screen.cy - height) / 2, width, height, FALSE);
-
-  gLauncher = this;
-  SetWindowText("FerrinAurvane");
   PaintLayered();
 
-  EnableDebugPrivilege();
-  iniPath = programFolder + "static.ini";
-  ini_.SetPath(iniPath);
-  ini_.LoadLauncherSettings(*this);
-  hosts_ = LoadHostSettings(ini_);
   // Deploy the plug-in package.
   DeployPluginPackage(programFolder);
 
@@ -73,9 +84,13 @@ int CMainWnd::OnCreate() {
   // A key that cannot be registered simply does nothing until it is set again.
   if (hotKey != -1) RegisterBossKey();
 
-  if (mode_ != kStartHidden) CreateAccessDialog();
   SetTimer(kNetworkCheckTimer, kNetworkCheckFirstMs);
   return 0;
+}
+
+void CMainWnd::Place() {
+  const SIZE screen = platform::PrimaryScreenSize();
+  MoveWindow((screen.cx - width) / 2, (screen.cy - height) / 2, width, height, FALSE);
 }
 
 bool CMainWnd::RegisterBossKey() {

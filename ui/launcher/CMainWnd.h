@@ -65,6 +65,8 @@ class CMainWnd : public CWnd, public LauncherState {
   CWebDlg* AccessDialog() const;
 
  private:
+  // Centres the window of `width` x `height` on the primary screen.
+  void Place();
   int OnCreate();
   void OnClose();
   void OnDestroy();

@@ -100,6 +100,23 @@ bool LoadSkinImage(int id, SkinImage* slot) {
   return !slot->empty();
 }
 
+std::optional<SIZE> SkinImageSize(int id) {
+  const platform::ResourceBytes bytes = platform::FindResource("PNG", id);
+  // The signature, then the IHDR chunk: length, type, width and height (big-endian).
+  static const unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (bytes.size() < 24 || std::memcmp(bytes.data(), kSignature, 8) != 0 ||
+      std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) {
+    return std::nullopt;
+  }
+  auto be32 = [&](size_t at) {
+    const unsigned char* p = bytes.data() + at;
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+  };
+  const uint32_t w = be32(16), h = be32(20);
+  if (w == 0 || h == 0 || w > 32767 || h > 32767) return std::nullopt;
+  return SIZE{static_cast<int>(w), static_cast<int>(h)};
+}
+
 bool CrossesClip(cairo_t* cr, double x, double y, double width, double height) {
   double x1, y1, x2, y2;
   cairo_clip_extents(cr, &x1, &y1, &x2, &y2);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,10 @@ class SkinImage {
 // gives for the id. A missing resource, or bytes that do not decode, leave the slot empty and
 // answer false.
 bool LoadSkinImage(int id, SkinImage* slot);
+
+// The size of the program's resource ("PNG", id) as its header gives it, without decoding the
+// image; nothing for a missing resource or one that is not a PNG.
+std::optional<SIZE> SkinImageSize(int id);
 
 // Whether anything drawn in the rectangle (user coordinates of `cr`) can reach the surface
 // through `cr`'s clip; drawing that cannot is skipped.
