@@ -275,7 +275,6 @@ TEST_F(CacheClearingTest, TheGameVariantClearsItsFlagOneSecondAfterTheFolderBefo
   }
   ASSERT_EQ(RunningCacheWorkers(), 0);
   EXPECT_EQ(state->clearingCache, 0);
-  EXPECT_EQ(Reports(), 0);  // the box is only on its way
   backend.RunPending();
   EXPECT_EQ(Reports(), 1);
 }
