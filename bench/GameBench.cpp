@@ -35,7 +35,7 @@ struct OpenGame {
     launcher->serverName = "12服 星陨之地";
     launcher->SendMessage(kMsgOpenGame);
     backend.RunPending();
-    game = launcher->gameWindow;
+    game = launcher->gameWindow.get();
     if (game == nullptr) std::abort();
   }
   ~OpenGame() {

@@ -66,6 +66,7 @@ class NativeWindow {
   virtual void BeginMoveDrag() = 0;
   virtual void BeginResizeDrag(int hitCode) = 0;
   virtual void SetCapture(bool on) = 0;
+  // Raises the window and gives it the keyboard focus; never maps a hidden window.
   virtual void Activate() = 0;
   // The text the desktop shows as the window's tooltip while the pointer rests on it; "" shows
   // none.

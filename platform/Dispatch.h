@@ -32,7 +32,8 @@ void Paint(HWND hwnd, cairo_t* cr);
 void Geometry(HWND hwnd, const RECT& screenRect);
 // The window was minimised, maximised or restored by the desktop.
 void State(HWND hwnd, bool minimized, bool maximized);
-// The desktop asks the window to close (its close button, Alt+F4 of the window manager).
+// The desktop asks the window to close (its close button, Alt+F4 of the window manager): the
+// window receives WM_SYSCOMMAND SC_CLOSE (IsCloseRequest of platform/Win.h).
 void CloseRequest(HWND hwnd);
 
 }  // namespace platform::dispatch

@@ -127,6 +127,15 @@ inline constexpr UINT SC_MAXIMIZE = 0xF030;
 inline constexpr UINT SC_CLOSE = 0xF060;
 inline constexpr UINT SC_RESTORE = 0xF120;
 
+// The desktop's close request (the window manager's close button or menu, Alt+F4 under a window
+// manager, the taskbar's close) reaches a window as WM_SYSCOMMAND SC_CLOSE, never as a key and
+// never as a bare WM_CLOSE; default handling answers it with WM_CLOSE. A window whose close means
+// something else (a page window that closes its holder, a panel with a close command of its own,
+// a window that asks first) handles this message and answers as its own close does.
+inline constexpr bool IsCloseRequest(UINT message, WPARAM wParam) {
+  return message == WM_SYSCOMMAND && (static_cast<UINT>(wParam) & 0xFFF0) == SC_CLOSE;
+}
+
 // Hit-test codes.
 inline constexpr int HTNOWHERE = 0;
 inline constexpr int HTCLIENT = 1;

@@ -47,11 +47,17 @@ bool CWnd::CreateEx(DWORD exStyle, std::string_view title, DWORD style, const RE
   platform::WindowParams params{title_, style_, exStyle_, rect_, owner_};
   native_ = platform::CurrentBackend().CreateNativeWindow(hwnd_, params);
   const HWND self = hwnd_;
-  if (SendMessage(WM_CREATE, 0, 0) == -1) {
-    if (pc::Lookup(self) != nullptr) DestroyWindow();
+  // Until creation answers, a window that goes (refused by WM_CREATE, destroyed by its own
+  // handler or by anyone else meanwhile) leaves its object to the creator.
+  const bool outerCreation = !creating_;
+  creating_ = true;
+  const bool refused = SendMessage(WM_CREATE, 0, 0) == -1;
+  if (refused && pc::Lookup(self) != nullptr) DestroyWindow();
+  if (refused || pc::Lookup(self) == nullptr) {
+    if (outerCreation) creating_ = false;
     return false;
   }
-  if (pc::Lookup(self) == nullptr) return false;
+  if (outerCreation) creating_ = false;
   if ((style & WS_VISIBLE) != 0) ShowWindow(SW_SHOW);
   return true;
 }
@@ -76,8 +82,13 @@ bool CWnd::DestroyWindow() {
   WindowProc(WM_NCDESTROY, 0, 0);
   hwnd_ = kNoWindow;
   owner_ = kNoWindow;
-  PostNcDestroy();
+  if (!creating_ && !deleting_) PostNcDestroy();
   return true;
+}
+
+void CWnd::DestroyWindowForDelete() {
+  deleting_ = true;
+  DestroyWindow();
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -244,11 +255,13 @@ CWnd* CWnd::GetParent() const {
 }
 
 void CWnd::SetForegroundWindow() {
-  if (native_) native_->Activate();
+  // Bringing a window forward never shows it: a window hidden to the tray, or hidden while
+  // another one is on show, stays hidden.
+  if (native_ && visible_) native_->Activate();
 }
 
 void CWnd::SetFocus() {
-  if (native_) native_->Activate();
+  if (native_ && visible_) native_->Activate();
 }
 
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs) {
@@ -341,9 +354,21 @@ void State(HWND hwnd, bool minimized, bool maximized) {
 bool CDialog::Create(std::string_view title, DWORD style, const RECT& rect, CWnd* owner,
                      DWORD exStyle) {
   modal_ = false;
-  if (!CreateEx(exStyle, title, style, rect, owner)) return false;
-  OnInitDialog();
-  return true;
+  // The dialog is made once its initialisation has answered; until then a window that goes
+  // leaves the object to its creator, as a window refused at WM_CREATE does.
+  creating_ = true;
+  // Shown only once initialised, so a dialog that fails never flashes up.
+  const bool ok = CreateEx(exStyle, title, style & ~WS_VISIBLE, rect, owner) && Initialise();
+  creating_ = false;
+  if (ok && (style & WS_VISIBLE) != 0) ShowWindow(SW_SHOW);
+  return ok;
+}
+
+bool CDialog::Initialise() {
+  const HWND self = GetSafeHwnd();
+  if (OnInitDialog()) return IsWindow(self);
+  if (IsWindow(self)) DestroyWindow();
+  return false;
 }
 
 int CDialog::DoModal(std::string_view title, DWORD style, const RECT& rect, CWnd* owner,
@@ -351,14 +376,18 @@ int CDialog::DoModal(std::string_view title, DWORD style, const RECT& rect, CWnd
   modal_ = true;
   ended_ = false;
   result_ = -1;
-  if (!CreateEx(exStyle, title, style, rect, owner)) {
+  creating_ = true;
+  const bool made = CreateEx(exStyle, title, style & ~WS_VISIBLE, rect, owner);
+  const HWND self = GetSafeHwnd();
+  const HWND ownerHwnd = owner != nullptr ? owner->GetSafeHwnd() : kNoWindow;
+  if (made) pc::PushModal(self);
+  const bool ok = made && Initialise();
+  creating_ = false;
+  if (!ok) {
+    pc::PopModal(self);
     modal_ = false;
     return -1;
   }
-  const HWND self = GetSafeHwnd();
-  const HWND ownerHwnd = owner != nullptr ? owner->GetSafeHwnd() : kNoWindow;
-  pc::PushModal(self);
-  OnInitDialog();
   if (!ended_ && IsWindow(self)) ShowWindow(SW_SHOW);
   platform::CurrentBackend().RunModalLoop([&] { return ended_ || !IsWindow(self); });
   pc::PopModal(self);

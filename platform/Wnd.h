@@ -62,6 +62,8 @@ class CWnd {
   DWORD GetExStyle() const { return exStyle_; }
   // The window above this one: its parent or owner, or nullptr.
   CWnd* GetParent() const;
+  // Both bring a window on show to the front with the keyboard focus; a hidden window stays
+  // hidden and nothing happens.
   void SetForegroundWindow();
   void SetFocus();
 
@@ -84,11 +86,19 @@ class CWnd {
   cairo_t* PaintContext();
 
  protected:
-  // Runs after the window is gone (after WM_NCDESTROY); the object itself still exists.
+  // Runs after the window is gone (after WM_NCDESTROY), whoever destroyed it; the object itself
+  // still exists, and a window held by another deletes itself here (platform/WndRef.h). It does
+  // not run for a window destroyed while it is being created (creation then answers false and
+  // the object is still its creator's), nor for one destroyed by its object's own destructor
+  // (DestroyWindowForDelete).
   virtual void PostNcDestroy() {}
+  // For the destructor of a class that handles WM_DESTROY: destroys a window that still exists
+  // while its object is being deleted, without PostNcDestroy.
+  void DestroyWindowForDelete();
 
  private:
   friend struct WndAccess;
+  friend class CDialog;
   void ApplyGeometry(const RECT& rect, bool fromNative);
 
   HWND hwnd_ = kNoWindow;
@@ -103,6 +113,8 @@ class CWnd {
   std::unique_ptr<platform::NativeWindow> native_;
   cairo_t* paintContext_ = nullptr;
   cairo_t* scratchContext_ = nullptr;
+  bool creating_ = false;  // CreateEx (and a dialog's initialisation) has not answered yet
+  bool deleting_ = false;  // the object's destructor destroys the window
 };
 
 // Draws during WM_PAINT: the context of the window's current paint.
@@ -120,11 +132,14 @@ class CPaintDC {
 class CDialog : public CWnd {
  public:
   CDialog() = default;
-  // Modeless: creates the window (hidden) and runs OnInitDialog.
+  // Modeless: creates the window (hidden) and runs OnInitDialog. When OnInitDialog answers FALSE
+  // (or destroys the window) the window is destroyed and this answers false; the object is then
+  // still the caller's to delete.
   bool Create(std::string_view title, DWORD style, const RECT& rect, CWnd* owner,
               DWORD exStyle = 0);
   // Modal: creates, shows and runs the window's own loop until EndDialog; the owner is disabled
-  // for input meanwhile. Returns the EndDialog result, or -1 when the window could not be made.
+  // for input meanwhile. Returns the EndDialog result, or -1 when the window could not be made
+  // or OnInitDialog answered FALSE.
   int DoModal(std::string_view title, DWORD style, const RECT& rect, CWnd* owner,
               DWORD exStyle = 0);
   void EndDialog(int result);
@@ -133,11 +148,14 @@ class CDialog : public CWnd {
   BOOL PreTranslateMessage(MSG* msg) override;
 
  protected:
+  // FALSE: the dialog cannot work (its controls could not be made); creation fails.
   virtual BOOL OnInitDialog() { return TRUE; }
   virtual void OnOK() { EndOrDestroy(IDOK); }
   virtual void OnCancel() { EndOrDestroy(IDCANCEL); }
 
  private:
+  // Runs OnInitDialog; false (the window destroyed) when it failed.
+  bool Initialise();
   void EndOrDestroy(int result);
   bool modal_ = false;
   bool ended_ = false;

@@ -17,6 +17,24 @@
 //     the dialog's window is gone, whoever destroyed it. Code that runs on after DoModal in a
 //     window that may itself have gone meanwhile checks a WndRef to itself first.
 //
+// What the platform does for the rule, and what follows from it:
+//
+//  - A window destroyed before its creation has answered (refused at WM_CREATE, destroyed by its
+//    own WM_CREATE or OnInitDialog, or by anyone meanwhile) gets no PostNcDestroy: creation
+//    answers false and the object is still the creator's. CDialog::Create and DoModal answer
+//    false / -1 when OnInitDialog answers FALSE, and destroy the window themselves.
+//  - A class whose destructor must still destroy a live window (a bug of its holder, or a
+//    program's own end) uses DestroyWindowForDelete, which skips PostNcDestroy.
+//  - The holder lets go before it ends the window: reset the ref, then send WM_CLOSE. The held
+//    window's WM_DESTROY handler can then tell "my holder ends me" (the ref no longer names it)
+//    from "I went on my own" (it does), and tell its holder only in the second case.
+//  - A window created with an owner goes when its owner's window goes, before the owner's object
+//    does; so an owned window may keep a plain pointer to its owner. A held window without an
+//    owner (the game window is a desktop window of its own) does not: its holder ends it when its
+//    own window goes.
+//  - The desktop's close request reaches a window as WM_SYSCOMMAND SC_CLOSE (platform/Wnd.h); a
+//    held window answers it as its own close button or command does.
+//
 // Handles are never reused within a process, so a ref to a window that is gone stays empty for
 // ever and can never reach another window that came later.
 #pragma once

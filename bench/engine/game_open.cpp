@@ -54,12 +54,17 @@ int main(int argc, char** argv) {
   std::unique_ptr<platform::Backend> backend = platform::gtk::CreateBackend(&argc, &argv);
   if (!backend) return 1;
   platform::SetBackend(backend.get());
-  auto game = std::make_unique<TimedGame>(stay);
-  if (game->GetSafeHwnd() == kNoWindow) return 1;
+  // Held as the launcher holds it: the object deletes itself once its window is gone.
+  auto* game = new TimedGame(stay);
+  if (!game->Create()) {
+    delete game;
+    return 1;
+  }
+  const WndRef<TimedGame> window(game);
   // Without a launcher the window has no game address of its own; it gets the one to measure.
   game->NavigateGame(url);
   game->ShowWindow(SW_SHOW);
   platform::RunMessageLoop();
-  game.reset();
+  if (TimedGame* left = window.get()) left->DestroyWindow();
   return 0;
 }

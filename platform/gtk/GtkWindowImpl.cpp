@@ -9,8 +9,19 @@
 
 namespace platform::gtk {
 
+std::vector<GtkWindowImpl*> GtkWindows::OwnedBy(HWND owner) const {
+  std::vector<GtkWindowImpl*> out;
+  for (const auto& [hwnd, window] : windows_) {
+    if (window->owner() == owner) out.push_back(window);
+  }
+  // In the order they were made (handles grow), so they come up stacked as they were.
+  std::sort(out.begin(), out.end(),
+            [](const GtkWindowImpl* a, const GtkWindowImpl* b) { return a->hwnd() < b->hwnd(); });
+  return out;
+}
+
 GtkWindowImpl::GtkWindowImpl(GtkWindows* registry, HWND hwnd, const WindowParams& params)
-    : registry_(registry), hwnd_(hwnd) {
+    : registry_(registry), hwnd_(hwnd), owner_(params.owner) {
   registry_->Add(hwnd_, this);
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   g_object_ref_sink(window_);
@@ -72,6 +83,19 @@ GtkWindowImpl::~GtkWindowImpl() {
 
 void GtkWindowImpl::Show(int cmd) {
   GtkWidget* w = GTK_WIDGET(window_);
+  const bool wasVisible = gtk_widget_get_visible(w);
+  pendingShow_ = SW_HIDE;
+  if (cmd != SW_HIDE) {
+    // A window the program owns comes up on screen after its owner, never before: the window
+    // manager keeps a transient window above its parent only when the parent is on show as the
+    // transient maps, and a page shown just before its launcher comes back would otherwise end
+    // up below it.
+    GtkWindowImpl* owner = registry_->Find(owner_);
+    if (owner != nullptr && !gtk_widget_get_visible(GTK_WIDGET(owner->window_))) {
+      pendingShow_ = cmd;
+      return;
+    }
+  }
   switch (cmd) {
     case SW_HIDE:
       gtk_widget_hide(w);
@@ -94,6 +118,27 @@ void GtkWindowImpl::Show(int cmd) {
       gtk_widget_show(w);
       break;
   }
+  if (cmd != SW_HIDE && !wasVisible) BringUpOwned();
+}
+
+void GtkWindowImpl::BringUpOwned() {
+  for (GtkWindowImpl* owned : registry_->OwnedBy(hwnd_)) {
+    GtkWidget* widget = GTK_WIDGET(owned->window_);
+    if (owned->pendingShow_ != SW_HIDE) {
+      owned->Show(owned->pendingShow_);
+    } else if (gtk_widget_get_visible(widget)) {
+      // It stayed on show while its owner was away, and the window manager let go of their
+      // relation then; mapped again, it is the owner's transient once more.
+      gtk_widget_hide(widget);
+      gtk_widget_show(widget);
+    }
+  }
+}
+
+void GtkWindowImpl::Activate() {
+  // Presenting a window maps it; a window that is meant to be hidden stays hidden.
+  if (!gtk_widget_get_visible(GTK_WIDGET(window_))) return;
+  gtk_window_present(window_);
 }
 
 void GtkWindowImpl::PushLayered(cairo_surface_t* image) {

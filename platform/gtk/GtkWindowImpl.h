@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <unordered_map>
+#include <vector>
 
 #include "platform/Backend.h"
 
@@ -21,6 +22,8 @@ class GtkWindows {
     auto it = windows_.find(hwnd);
     return it == windows_.end() ? nullptr : it->second;
   }
+  // The windows whose owner is `owner`.
+  std::vector<GtkWindowImpl*> OwnedBy(HWND owner) const;
 
  private:
   std::unordered_map<HWND, GtkWindowImpl*> windows_;
@@ -47,10 +50,7 @@ class GtkWindowImpl : public NativeWindow {
   void BeginMoveDrag() override;
   void BeginResizeDrag(int hitCode) override;
   void SetCapture(bool) override {}
-  // Raising goes through present, which also maps a hidden window: a hidden one stays hidden.
-  void Activate() override {
-    if (gtk_widget_get_visible(GTK_WIDGET(window_))) gtk_window_present(window_);
-  }
+  void Activate() override;
   void SetTooltip(std::string_view text) override {
     gtk_widget_set_tooltip_text(area_, text.empty() ? nullptr : std::string(text).c_str());
   }
@@ -63,6 +63,8 @@ class GtkWindowImpl : public NativeWindow {
 
   GtkWindow* window() const { return window_; }
   GtkOverlay* overlay() const { return overlay_; }
+  HWND hwnd() const { return hwnd_; }
+  HWND owner() const { return owner_; }
 
  private:
   static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self);
@@ -74,9 +76,13 @@ class GtkWindowImpl : public NativeWindow {
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer self);
   static gboolean OnLeave(GtkWidget*, GdkEventCrossing* e, gpointer self);
   bool PointerStart(int* button, int* rootX, int* rootY, guint32* time);
+  // Puts the windows this one owns back on screen above it, once it is on show.
+  void BringUpOwned();
 
   GtkWindows* registry_;
   HWND hwnd_;
+  HWND owner_;
+  int pendingShow_ = SW_HIDE;  // shown while its owner was hidden: waits for the owner
   GtkWindow* window_;
   GtkOverlay* overlay_;
   GtkWidget* area_;

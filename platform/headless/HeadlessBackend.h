@@ -155,6 +155,8 @@ class HeadlessBackend : public Backend {
   SIZE screen{1920, 1080};
   RECT workArea{0, 0, 1920, 1040};
   bool networkAlive = true;
+  // When set, no browser view can be made (as when the engine cannot start its web process).
+  bool refuseBrowsers = false;
   std::optional<std::vector<ProcessEntry>> processes = std::vector<ProcessEntry>{};
   LocalTime startTime{2026, 12, 18, 9, 0, 0};
 

@@ -34,6 +34,7 @@ class HeadlessBrowser : public NativeBrowser {
 
 std::unique_ptr<NativeBrowser> HeadlessBackend::CreateBrowser(HWND parent,
                                                               const BrowserParams& params) {
+  if (refuseBrowsers) return nullptr;
   BrowserRecord r;
   r.parent = parent;
   r.params = params;

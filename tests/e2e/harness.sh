@@ -133,6 +133,9 @@ e2e_expect_eq() {
 e2e_start_portal() {
   local portal="${E2E_PORTAL_PROGRAM:-$(dirname "$E2E_PROGRAM")/tools/portal/portal}"
   [[ -x "$portal" ]] || e2e_fail "no portal program at $portal"
+  # The file exists before the portal's own shell gets to open it, so the first look at it
+  # cannot fail on a loaded machine.
+  : >"$E2E_TMP/portal.out"
   "$portal" --port 0 >"$E2E_TMP/portal.out" 2>"$E2E_TMP/portal.err" &
   E2E_PIDS+=($!)
   for _ in $(seq 100); do

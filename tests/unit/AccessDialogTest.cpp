@@ -6,6 +6,7 @@
 #include "platform/IniStore.h"
 #include "platform/Platform.h"
 #include "tests/unit/AppTestSupport.h"
+#include "ui/game/CSlignGame.h"
 #include "ui/launcher/CMainWnd.h"
 #include "ui/popups/CWebDlg.h"
 
@@ -120,7 +121,7 @@ TEST_F(AccessDialogTest, PageCallsWriteTheLauncherState) {
   Call("WD_JAPI", {"OpenGame", "http://127.0.0.1:18650/game/play/?s=3|x|三区"});
   EXPECT_EQ(launcher->gameUrl, "http://127.0.0.1:18650/game/play/?s=3");
   EXPECT_EQ(launcher->serverName, "三区");
-  ASSERT_NE(launcher->gameWindow, nullptr);
+  ASSERT_NE(launcher->gameWindow.get(), nullptr);
   EXPECT_FALSE(launcher->IsWindowVisible());
 
   Call("OpenGameWindowNew", {"http://127.0.0.1:18650/game/play/?s=4", "b", "四区", "d"});
@@ -150,7 +151,7 @@ TEST_F(AccessDialogTest, ClientAddressesOpenTheGameOtherPopUpsTheBrowser) {
   nav.url = "http://127.0.0.1:18650/game/play/?client=1&s=2";
   EXPECT_EQ(backend.PageEvent(DialogHwnd(), kAccessBrowserId, nav), false);  // not cancelled
   EXPECT_EQ(launcher->gameUrl, nav.url);
-  EXPECT_NE(launcher->gameWindow, nullptr);
+  EXPECT_NE(launcher->gameWindow.get(), nullptr);
 
   platform::BrowserEvent pop;
   pop.kind = platform::BrowserEventKind::kNewWindow;
@@ -175,25 +176,53 @@ TEST_F(AccessDialogTest, KeysOfThePage) {
   EXPECT_TRUE(CWnd::IsWindow(DialogHwnd()));
   EXPECT_FALSE(backend.Key(DialogHwnd(), VK_BACK));
   EXPECT_TRUE(backend.messageBoxes.empty());
+}
 
-  backend.messageBoxAnswers = {IDCANCEL};
-  EXPECT_TRUE(backend.Key(DialogHwnd(), VK_F4, true));
-  ASSERT_EQ(backend.messageBoxes.size(), 1u);
-  EXPECT_EQ(backend.messageBoxes[0].text, "确定要退出吗？");
-  EXPECT_TRUE(launcher->IsWindowVisible());
-  backend.messageBoxAnswers = {IDOK};
-  backend.Key(DialogHwnd(), VK_F4, true);
-  EXPECT_EQ(launcher->GetSafeHwnd(), kNoWindow);  // closing type 0: the program ends
+TEST_F(AccessDialogTest, TheDesktopsCloseOfThePageIsTheLaunchersClose) {
+  // The window manager's close aimed at the page (Alt+F4 while the page has the focus) closes
+  // the launcher as its own close request does, without a question: with "CloseType" 1 both
+  // hide to the tray and come back together, else the program ends.
+  const struct {
+    const char* closeType;
+    bool ends;
+  } cases[] = {{"1", false}, {"2", true}, {"0", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.closeType);
+    Start(("[mrvq]\nstart=1\nCloseType=" + std::string(c.closeType) + "\n").c_str());
+    Complete();
+    const HWND dialog = DialogHwnd();
+    backend.RequestClose(dialog);
+    EXPECT_TRUE(backend.messageBoxes.empty());
+    if (c.ends) {
+      EXPECT_EQ(launcher->GetSafeHwnd(), kNoWindow);
+      EXPECT_FALSE(CWnd::IsWindow(dialog));
+      EXPECT_EQ(backend.quitCode, 0);
+      EXPECT_EQ(platform::ReadProfileString(IniPath(), "mrvq", "hotkey", ""), "121");
+    } else {
+      ASSERT_TRUE(CWnd::IsWindow(dialog));
+      EXPECT_FALSE(launcher->IsWindowVisible());
+      EXPECT_FALSE(DialogShown());
+      backend.ClickTray(WM_LBUTTONDBLCLK);
+      EXPECT_TRUE(launcher->IsWindowVisible());
+      EXPECT_TRUE(DialogShown());
+      // The same page, not a new one.
+      EXPECT_EQ(backend.Browser(dialog, kAccessBrowserId)->navigations.size(), 1u);
+    }
+    launcher.reset();
+    backend.trayIcons.clear();
+    backend.hotKeys.clear();
+    backend.quitCode.reset();
+  }
 }
 
 TEST_F(AccessDialogTest, LeavingTheGameReloadsThePageAndShowsTheLauncher) {
   Start();
   Complete();
   Call("WD_JAPI", {"OpenGame", "http://g/|x|s"});
-  ASSERT_NE(launcher->gameWindow, nullptr);
+  ASSERT_NE(launcher->gameWindow.get(), nullptr);
   launcher->PostMessage(kMsgLeaveGame);
   backend.RunPending();
-  EXPECT_EQ(launcher->gameWindow, nullptr);
+  EXPECT_EQ(launcher->gameWindow.get(), nullptr);
   EXPECT_EQ(backend.Browser(DialogHwnd(), kAccessBrowserId)->refreshes, 1);
   EXPECT_TRUE(launcher->IsWindowVisible());
   EXPECT_TRUE(DialogShown());

@@ -45,7 +45,7 @@ class CacheClearingTest : public AppTest {
     }
     EXPECT_EQ(RunningCacheWorkers(), 0);
     if (launcher) {
-      if (launcher->gameWindow != nullptr) {
+      if (launcher->gameWindow.get() != nullptr) {
         backend.messageBoxAnswers = {IDOK};
         launcher->PostMessage(kMsgLeaveGame);
         backend.RunPending();
@@ -285,7 +285,7 @@ TEST_F(CacheClearingTest, TheCaptionButtonClearsOnceAtATimeAndEndsTheBusyIndicat
   launcher->gameUrl = "http://127.0.0.1:18650/game/play/?server=3";
   launcher->SendMessage(kMsgOpenGame);
   backend.RunPending();
-  CSlignGame* game = launcher->gameWindow;
+  CSlignGame* game = launcher->gameWindow.get();
   ASSERT_NE(game, nullptr);
   File("f");
   const RECT button = game->clearCacheButton;

@@ -38,7 +38,7 @@ class GamePanelsTest : public AppTest {
   }
   void TearDown() override {
     if (launcher) {
-      if (launcher->gameWindow != nullptr) {
+      if (launcher->gameWindow.get() != nullptr) {
         backend.messageBoxAnswers = {IDOK};
         launcher->PostMessage(kMsgLeaveGame);
         backend.RunPending();
@@ -52,7 +52,7 @@ class GamePanelsTest : public AppTest {
     AppTest::TearDown();
   }
 
-  CSlignGame* Game() { return launcher->gameWindow; }
+  CSlignGame* Game() { return launcher->gameWindow.get(); }
   HWND GameHwnd() { return Game()->GetSafeHwnd(); }
   POINT In(const RECT& r) { return {r.left + r.Width() / 2, r.top + r.Height() / 2}; }
   void ClickPay() {
@@ -324,6 +324,22 @@ TEST_F(GamePanelsTest, PaymentAddressesThatAreNotWebAddressesOpenNothing) {
   EXPECT_TRUE(backend.messageBoxes.empty());
 }
 
+TEST_F(GamePanelsTest, APanelWhosePageCannotBeMadeIsNotKept) {
+  Start(/*accountBound=*/false);
+  backend.refuseBrowsers = true;
+  ClickPay();
+  ClickBanner();
+  EXPECT_EQ(Pay(), nullptr);
+  EXPECT_EQ(Activation(), nullptr);
+  EXPECT_TRUE(backend.messageBoxes.empty());
+  // The next press makes one.
+  backend.refuseBrowsers = false;
+  ClickPay();
+  ClickBanner();
+  EXPECT_NE(Pay(), nullptr);
+  EXPECT_NE(Activation(), nullptr);
+}
+
 TEST_F(GamePanelsTest, PanelsFollowTheGameWindow) {
   Start(/*accountBound=*/false);
   ClickPay();
@@ -356,7 +372,7 @@ TEST_F(GamePanelsTest, PanelsOpenWhileTheGameWindowGoesLeaveNothingBehind) {
   backend.MouseMove(GameHwnd(), In(Game()->closeButton));
   backend.Click(GameHwnd(), In(Game()->closeButton));
   backend.RunPending();
-  EXPECT_EQ(launcher->gameWindow, nullptr);
+  EXPECT_EQ(launcher->gameWindow.get(), nullptr);
   EXPECT_FALSE(CWnd::IsWindow(pay));
   EXPECT_FALSE(CWnd::IsWindow(activation));
   EXPECT_EQ(backend.Browser(pay, kPayBrowserId), nullptr);
@@ -371,14 +387,12 @@ TEST_F(GamePanelsTest, AGameWindowDestroyedFromOutsideTakesItsPanelsAlong) {
   ClickPay();
   ClickBanner();
   const HWND pay = Pay()->GetSafeHwnd(), activation = Activation()->GetSafeHwnd();
-  CSlignGame* game = Game();
-  launcher->gameWindow = nullptr;
-  game->DestroyWindow();
+  // The game window deletes itself once its window is gone; its panels go with it.
+  Game()->DestroyWindow();
+  EXPECT_EQ(Game(), nullptr);
   EXPECT_FALSE(CWnd::IsWindow(pay));
   EXPECT_FALSE(CWnd::IsWindow(activation));
-  EXPECT_EQ(game->payWindow.get(), nullptr);
-  EXPECT_EQ(game->activationWindow.get(), nullptr);
-  delete game;
+  EXPECT_EQ(backend.Browser(pay, kPayBrowserId), nullptr);
   backend.RunPending();
 }
 

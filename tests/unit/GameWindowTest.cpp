@@ -33,7 +33,7 @@ class GameWindowTest : public AppTest {
   }
   void TearDown() override {
     if (launcher) {
-      if (launcher->gameWindow != nullptr) {
+      if (launcher->gameWindow.get() != nullptr) {
         backend.messageBoxAnswers = {IDOK};
         launcher->PostMessage(kMsgLeaveGame);
       }
@@ -48,7 +48,7 @@ class GameWindowTest : public AppTest {
     AppTest::TearDown();
   }
 
-  CSlignGame* Game() { return launcher->gameWindow; }
+  CSlignGame* Game() { return launcher->gameWindow.get(); }
   HWND GameHwnd() { return Game()->GetSafeHwnd(); }
   const platform::headless::WindowRecord& Rec() { return *backend.Window(GameHwnd()); }
   const platform::headless::BrowserRecord& Page() {
@@ -105,7 +105,7 @@ class GameWindowTest : public AppTest {
 
 TEST_F(GameWindowTest, OpensCentredWithThePageBelowTheCaptionAndHidesTheLauncher) {
   Start();
-  ASSERT_NE(launcher->gameWindow, nullptr);
+  ASSERT_NE(launcher->gameWindow.get(), nullptr);
   EXPECT_EQ(currentGameWindow(), Game());
   EXPECT_EQ(Rec().rect, (RECT{310, 111, 1610, 931}));
   EXPECT_EQ(Rec().title, "FerrinAurvane");
@@ -273,21 +273,21 @@ TEST_F(GameWindowTest, LeavingAsksAndCancelKeepsPlaying) {
   int asked = 0;
   for (auto& way : ways) {
     SCOPED_TRACE(way.how);
-    if (launcher->gameWindow == nullptr) {
+    if (launcher->gameWindow.get() == nullptr) {
       launcher->SendMessage(kMsgOpenGame);
       backend.RunPending();
     }
     backend.messageBoxAnswers = {IDCANCEL};
     way.act();
     EXPECT_EQ(LeaveQuestions(), ++asked);
-    ASSERT_NE(launcher->gameWindow, nullptr);
+    ASSERT_NE(launcher->gameWindow.get(), nullptr);
     EXPECT_TRUE(Game()->IsWindowVisible());
     EXPECT_FALSE(launcher->IsWindowVisible());
 
     backend.messageBoxAnswers = {IDOK};
     way.act();
     EXPECT_EQ(LeaveQuestions(), ++asked);
-    EXPECT_EQ(launcher->gameWindow, nullptr);
+    EXPECT_EQ(launcher->gameWindow.get(), nullptr);
     EXPECT_EQ(currentGameWindow(), nullptr);
     EXPECT_TRUE(launcher->IsWindowVisible());
   }
@@ -299,7 +299,7 @@ TEST_F(GameWindowTest, AWindowGoneBehindTheLaunchersBackHandsControlBack) {
   Start();
   Game()->DestroyWindow();
   backend.RunPending();
-  EXPECT_EQ(launcher->gameWindow, nullptr);
+  EXPECT_EQ(launcher->gameWindow.get(), nullptr);
   EXPECT_TRUE(launcher->IsWindowVisible());
 }
 
@@ -381,6 +381,7 @@ TEST_F(GameWindowTest, TheBannerWaitsForTheWindowToShow) {
   launcher->accountBound = 0;
   launcher->gameMaximized = 0;
   auto* game = new CSlignGame();  // made, not shown
+  ASSERT_TRUE(game->Create());
   launcher->gameWindow = game;
   backend.Advance(1000);
   EXPECT_EQ(RunningGameAnimations(), 0);
@@ -429,7 +430,7 @@ TEST_F(GameWindowTest, ClosingWhileBothAnimationsRunStopsTheWorkers) {
   backend.messageBoxAnswers = {IDOK};
   backend.MouseMove(hwnd, In(g->closeButton));
   backend.Click(hwnd, In(g->closeButton));
-  ASSERT_EQ(launcher->gameWindow, nullptr);
+  ASSERT_EQ(launcher->gameWindow.get(), nullptr);
   EXPECT_FALSE(CWnd::IsWindow(hwnd));
   EXPECT_FALSE(shared->bannerGate);
   for (int i = 0; i < 5000 && RunningGameAnimations() > 0; ++i) {

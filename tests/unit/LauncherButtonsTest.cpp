@@ -49,6 +49,25 @@ TEST_F(LauncherButtonsTest, HoverFollowsThePointerAndCloseWinsTheOverlap) {
   for (int b = 0; b < CMainWnd::kButtonCount; ++b) EXPECT_EQ(State(b), 0);
 }
 
+TEST_F(LauncherButtonsTest, TheHandShowsOverCloseAndMinimiseOnly) {
+  Start();
+  const struct {
+    POINT at;
+    platform::Cursor cursor;
+  } moves[] = {
+      {{975, 110}, platform::Cursor::kHand},    // close
+      {{600, 650}, platform::Cursor::kArrow},   // the frame outside the buttons
+      {{950, 110}, platform::Cursor::kHand},    // minimise
+      {{1060, 200}, platform::Cursor::kArrow},  // home page: a button without the hand
+      {{990, 120}, platform::Cursor::kHand},    // close again
+      {{1055, 360}, platform::Cursor::kArrow},  // customer service
+  };
+  for (const auto& m : moves) {
+    backend.MouseMove(hwnd, m.at);
+    EXPECT_EQ(backend.Window(hwnd)->cursor, m.cursor) << m.at.x << "," << m.at.y;
+  }
+}
+
 TEST_F(LauncherButtonsTest, ClicksNeedHoverAndAPressOnTheButton) {
   Start();
   // Release on a button that never saw the pointer: nothing.

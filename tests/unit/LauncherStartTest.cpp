@@ -109,7 +109,7 @@ TEST_F(LauncherStartTest, CloseTypeOneHidesToTheTrayUntilExitIsRequested) {
   WriteFile(IniPath(), "[mrvq]\nstart=1\nCloseType=1\n");
   ASSERT_TRUE(Start("ns"));
   CMainWnd* launcher = app->MainWindow();
-  launcher->SendMessage(WM_CLOSE);
+  backend.RequestClose(Launcher());
   EXPECT_TRUE(CWnd::IsWindow(Launcher()));
   EXPECT_FALSE(Record().shown);
   EXPECT_EQ(Ini("CloseType"), "1");
@@ -121,23 +121,11 @@ TEST_F(LauncherStartTest, CloseTypeOneHidesToTheTrayUntilExitIsRequested) {
   EXPECT_EQ(Ini("hotkey"), "121");
 }
 
-TEST_F(LauncherStartTest, KeyFilterDropsEscapeAndAsksOnAltF4) {
+TEST_F(LauncherStartTest, KeyFilterDropsEscape) {
   ASSERT_TRUE(Start("ns"));
   EXPECT_TRUE(backend.Key(Launcher(), VK_ESCAPE));
   EXPECT_TRUE(backend.messageBoxes.empty());
-
-  backend.messageBoxAnswers = {IDCANCEL};
-  EXPECT_TRUE(backend.Key(Launcher(), VK_F4, true));
-  ASSERT_EQ(backend.messageBoxes.size(), 1u);
-  EXPECT_EQ(backend.messageBoxes[0].text, "确定要退出吗？");
-  EXPECT_EQ(backend.messageBoxes[0].caption, "退出提示");
-  EXPECT_EQ(backend.messageBoxes[0].type, MB_OKCANCEL | MB_ICONQUESTION);
   EXPECT_TRUE(CWnd::IsWindow(Launcher()));
-
-  const HWND launcher = Launcher();
-  backend.messageBoxAnswers = {IDOK};
-  backend.Key(launcher, VK_F4, true);
-  EXPECT_FALSE(CWnd::IsWindow(launcher));
 }
 
 TEST_F(LauncherStartTest, NetworkCheckRecordsTheDateAndRetriesWithoutNetwork) {

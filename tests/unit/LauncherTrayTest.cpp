@@ -4,6 +4,7 @@
 #include "tests/unit/AppTestSupport.h"
 #include "ui/game/CSlignGame.h"
 #include "ui/launcher/CMainWnd.h"
+#include "ui/popups/CWebDlg.h"
 
 namespace {
 
@@ -52,6 +53,30 @@ TEST_F(LauncherTrayTest, IconAndMenu) {
   EXPECT_TRUE(launcher->IsWindowVisible());
 }
 
+TEST_F(LauncherTrayTest, HiddenWindowsStayHiddenWhenBroughtForward) {
+  // The tray's right click makes the launcher the foreground window for its menu; a launcher
+  // hidden to the tray, or hidden while a game runs, must not come up for it, and a hidden
+  // access dialog is never brought forward.
+  Start("[mrvq]\nstart=1\nCloseType=1\n");
+  const HWND dialog = launcher->AccessDialog()->GetSafeHwnd();
+  backend.RequestClose(launcher->GetSafeHwnd());
+  ASSERT_FALSE(launcher->IsWindowVisible());
+  const int activations = backend.Window(launcher->GetSafeHwnd())->activations;
+  backend.ClickTray(WM_RBUTTONDOWN);
+  EXPECT_EQ(backend.menus.size(), 1u);
+  EXPECT_FALSE(backend.Window(launcher->GetSafeHwnd())->shown);
+  EXPECT_EQ(backend.Window(launcher->GetSafeHwnd())->activations, activations);
+  EXPECT_EQ(backend.Window(dialog)->activations, 0);
+
+  backend.ClickTray(WM_LBUTTONDBLCLK);
+  ASSERT_TRUE(launcher->IsWindowVisible());
+  launcher->SendMessage(kMsgOpenGame);
+  ASSERT_FALSE(launcher->IsWindowVisible());
+  backend.ClickTray(WM_RBUTTONDOWN);
+  EXPECT_FALSE(backend.Window(launcher->GetSafeHwnd())->shown);
+  EXPECT_EQ(backend.Window(dialog)->activations, 0);
+}
+
 TEST_F(LauncherTrayTest, ExitFromTheMenuClosesEvenWhenClosingHides) {
   Start("[mrvq]\nstart=1\nCloseType=1\n");
   backend.menuChoice = 40007;
@@ -71,7 +96,7 @@ TEST_F(LauncherTrayTest, BossKeyTogglesTheCurrentMainWindow) {
 
   // While a game runs only the game window changes.
   launcher->SendMessage(kMsgOpenGame);
-  CWnd* game = launcher->gameWindow;
+  CWnd* game = launcher->gameWindow.get();
   ASSERT_NE(game, nullptr);
   EXPECT_TRUE(game->IsWindowVisible());
   backend.FireHotKey(kBossKeyId);

@@ -481,6 +481,74 @@ TEST_F(WindowTest, ModalDialogThatCannotBeMadeAnswersMinusOne) {
   EXPECT_FALSE(dlg.IsModal());
 }
 
+TEST_F(WindowTest, ADialogWhoseInitialisationFailsIsGoneButStillItsCreators) {
+  // A dialog that deletes itself once its window is gone, and whose initialisation fails: it
+  // refuses (its window still up), or destroys its own window first. Either way creation
+  // answers false, the window is gone and the object is left for its creator to delete.
+  class FailingInit : public TestDialog {
+   public:
+    explicit FailingInit(bool destroyFirst) : destroyFirst_(destroyFirst) {}
+
+   protected:
+    BOOL OnInitDialog() override {
+      TestDialog::OnInitDialog();
+      if (destroyFirst_) DestroyWindow();
+      return FALSE;
+    }
+
+   private:
+    bool destroyFirst_;
+  };
+  class Failing : public FailingInit {
+   public:
+    Failing(bool destroyFirst, bool* deleted) : FailingInit(destroyFirst), deleted_(deleted) {}
+    ~Failing() override { *deleted_ = true; }
+
+   protected:
+    void PostNcDestroy() override { delete this; }
+
+   private:
+    bool* deleted_;
+  };
+  for (bool destroyFirst : {false, true}) {
+    SCOPED_TRACE(destroyFirst ? "destroys its window" : "refuses");
+    bool deleted = false;
+    auto* modeless = new Failing(destroyFirst, &deleted);
+    EXPECT_FALSE(modeless->Create("failing", WS_POPUP | WS_VISIBLE, {0, 0, 10, 10}, nullptr));
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(modeless->GetSafeHwnd(), kNoWindow);
+    EXPECT_THAT(modeless->calls, ElementsAre("init"));
+    delete modeless;
+    EXPECT_TRUE(deleted);
+
+    FailingInit modal(destroyFirst);
+    bool waited = false;
+    backend.onModal = [&](HWND) { waited = true; };
+    EXPECT_EQ(modal.DoModal("failing", WS_POPUP, {0, 0, 10, 10}, nullptr), -1);
+    backend.onModal = nullptr;
+    EXPECT_FALSE(waited);
+    EXPECT_EQ(modal.GetSafeHwnd(), kNoWindow);
+  }
+
+  // Once made, the dialog's end is its own: destroying the window deletes the object.
+  class SelfDeleting : public TestDialog {
+   public:
+    explicit SelfDeleting(bool* deleted) : deleted_(deleted) {}
+    ~SelfDeleting() override { *deleted_ = true; }
+
+   protected:
+    void PostNcDestroy() override { delete this; }
+
+   private:
+    bool* deleted_;
+  };
+  bool deleted = false;
+  auto* made = new SelfDeleting(&deleted);
+  ASSERT_TRUE(made->Create("made", WS_POPUP, {0, 0, 10, 10}, nullptr));
+  made->DestroyWindow();
+  EXPECT_TRUE(deleted);
+}
+
 TEST_F(WindowTest, PaintDrawsOnTheWindowSurface) {
   ScriptedWnd w("w");
   double red = 1, blue = 0;

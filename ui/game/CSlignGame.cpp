@@ -8,7 +8,8 @@
 
 namespace {
 
-CSlignGame* gCurrentGameWindow = nullptr;
+// Looked up by handle, so it never names a window that is gone.
+WndRef<CSlignGame> gCurrentGameWindow;
 
 // Ends a held panel: the panel deletes itself once its window is gone.
 template <class T>
@@ -24,18 +25,21 @@ constexpr DWORD kGameStyle =
 }  // namespace
 
 CSlignGame* currentGameWindow() {
-  return gCurrentGameWindow;
+  return gCurrentGameWindow.get();
 }
 
 CSlignGame::CSlignGame() : site_(new CWebCtrlInterFace(true)) {
   // The game page gets no script object: it cannot call into the program.
   site_->AddRef();
-  CreateEx(0, "", kGameStyle, RECT{0, 0, 0, 0}, nullptr);
+}
+
+bool CSlignGame::Create() {
+  return CreateEx(0, "", kGameStyle, RECT{0, 0, 0, 0}, nullptr);
 }
 
 CSlignGame::~CSlignGame() {
   if (worker_) worker_->Close();
-  if (GetSafeHwnd() != kNoWindow) DestroyWindow();
+  if (GetSafeHwnd() != kNoWindow) DestroyWindowForDelete();
   ShutdownPage();
 }
 
@@ -203,12 +207,11 @@ void CSlignGame::OnTimer(UINT_PTR id) {
   StartBannerAnimation(worker_, !trialBannerImage_.empty());
 }
 
-void CSlignGame::ClosePanel(CWnd** panel) {
-  if (*panel == nullptr) return;
-  CWnd* w = *panel;
-  *panel = nullptr;
-  w->SendMessage(WM_CLOSE);
-  delete w;
+void CSlignGame::ClosePanel(WndRef<CWnd>* panel) {
+  CWnd* w = panel->get();
+  panel->reset();
+  // A panel deletes itself once its window is gone.
+  if (w != nullptr) w->SendMessage(WM_CLOSE);
 }
 
 void CSlignGame::OnClose() {
@@ -232,7 +235,7 @@ void CSlignGame::OnClose() {
 
 void CSlignGame::OnDestroy() {
   if (worker_) worker_->Close();
-  if (gCurrentGameWindow == this) gCurrentGameWindow = nullptr;
+  if (gCurrentGameWindow == this) gCurrentGameWindow.reset();
   // The page goes with the window, whichever way the window goes.
   ShutdownPage();
   // A game window that goes while the launcher still counts on it (not through the launcher's

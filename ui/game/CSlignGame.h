@@ -1,8 +1,9 @@
 // The game window: a borderless, resizable window that paints its own 30-pixel caption (logo,
 // title, trial banner, VIP button and the row of caption buttons) and shows the game page below
-// it. The launcher creates it when the access page opens a game and deletes it when the player
+// it. The launcher creates it when the access page opens a game and closes it when the player
 // leaves; the player leaves only through the leave question, which hands control back to the
-// launcher (message 1126).
+// launcher (message 1126). Once its window exists the object deletes itself when the window goes
+// (platform/WndRef.h).
 #pragma once
 
 #include <memory>
@@ -33,10 +34,11 @@ inline constexpr UINT kMsgNavigateLoader = WM_USER + 306;
 
 class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
  public:
-  // Creates the window, hidden, with its page loading; GetSafeHwnd() is kNoWindow when that
-  // failed.
   CSlignGame();
   ~CSlignGame() override;
+  // Creates the window, hidden, with its page loading. False when that failed: the window is
+  // gone and the caller deletes the object.
+  bool Create();
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL PreTranslateMessage(MSG* msg) override;
@@ -82,9 +84,10 @@ class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
   bool serviceReceived = false;  // a customer-service parameter was handed over
   bool vipBlinking = false;
   int trackingMouse = 0;
+  // The panels, each held as every held window is (platform/WndRef.h).
   WndRef<CJihuoWnd> activationWindow;
   WndRef<CPayWnd> payWindow;
-  CWnd* chatWindow = nullptr;
+  WndRef<CWnd> chatWindow;
   // While it is on show the tooltip has this text.
   bool TipVisible() const { return tipVisible_; }
 
@@ -110,7 +113,7 @@ class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
   void EndBanner();
   void OnBusyFrame(int frame);
   void OnBusyDone();
-  void ClosePanel(CWnd** panel);
+  void ClosePanel(WndRef<CWnd>* panel);
   // The payment and activation panels follow the window: its moves, its hiding and showing.
   void PlacePanels();
   void PanelsFollowVisibility(bool visible);
@@ -119,6 +122,7 @@ class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
   void InvalidateRect(const RECT& r);
   bool CreatePage();
   void ShutdownPage();
+  void PostNcDestroy() override { delete this; }
   CaptionImageSizes ImageSizes() const;
   bool AccountBound() const;
 
@@ -140,5 +144,5 @@ class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
   RECT normalRect_{};  // where a restore puts the window back
 };
 
-// The game window created last, while its window exists.
+// The game window created last, while its window exists; else nullptr.
 CSlignGame* currentGameWindow();

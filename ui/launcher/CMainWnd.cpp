@@ -118,7 +118,7 @@ void CMainWnd::OnTrayNotify(LPARAM mouseMessage) {
 }
 
 CWnd* CMainWnd::CurrentMainWindow() {
-  if (gameWindow != nullptr) return gameWindow;
+  if (CSlignGame* game = gameWindow.get()) return game;
   return this;
 }
 
@@ -152,15 +152,17 @@ void CMainWnd::OnCommand(UINT id) {
 }
 
 CWebDlg* CMainWnd::AccessDialog() const {
-  return static_cast<CWebDlg*>(accessDialog);
+  return accessDialog.get();
 }
 
 void CMainWnd::CreateAccessDialog() {
   accessDialogCreated_ = true;
   auto* dialog = new CWebDlg(this);
   if (!dialog->Create()) {
-    // A dialog that failed destroyed itself already; the launcher goes on without a page.
-    if (dialog->GetSafeHwnd() == kNoWindow) return;
+    // Its page could not be made and its window is gone; the object is still ours. The
+    // launcher goes on without a page.
+    delete dialog;
+    return;
   }
   accessDialog = dialog;
   dialog->SetFocus();
@@ -171,23 +173,26 @@ void CMainWnd::CreateAccessDialog() {
 
 void CMainWnd::OnShowWindow(bool show) {
   if (!accessDialogCreated_) CreateAccessDialog();
-  if (accessDialog == nullptr || accessDialog->GetSafeHwnd() == kNoWindow) return;
-  accessDialog->ShowWindow(show && accessPending == 0 ? SW_SHOW : SW_HIDE);
+  CWebDlg* dialog = accessDialog.get();
+  if (dialog == nullptr) return;
+  dialog->ShowWindow(show && accessPending == 0 ? SW_SHOW : SW_HIDE);
 }
 
 void CMainWnd::OnMove() {
-  if (accessDialog == nullptr || accessDialog->GetSafeHwnd() == kNoWindow) return;
+  CWebDlg* dialog = accessDialog.get();
+  if (dialog == nullptr) return;
   RECT frame;
   GetWindowRect(&frame);
-  accessDialog->MoveWindow(frame.left + browserArea.left, frame.top + browserArea.top,
-                           browserArea.Width(), browserArea.Height(), TRUE);
+  dialog->MoveWindow(frame.left + browserArea.left, frame.top + browserArea.top,
+                     browserArea.Width(), browserArea.Height(), TRUE);
 }
 
 void CMainWnd::OpenGameWindow() {
-  if (gameWindow == nullptr) {
+  if (!gameWindow) {
     auto* game = new CSlignGame();
-    if (game->GetSafeHwnd() == kNoWindow) {
-      // The game page could not be made: the player stays on the access page.
+    if (!game->Create()) {
+      // The game page could not be made and the window is gone; the object is still ours. The
+      // player stays on the access page.
       delete game;
       return;
     }
@@ -199,25 +204,24 @@ void CMainWnd::OpenGameWindow() {
 }
 
 void CMainWnd::LeaveGame() {
-  if (gameWindow != nullptr) {
+  if (CSlignGame* game = gameWindow.get()) {
     // Let go first: a game window that goes while the launcher still holds it asks to be left.
-    CSlignGame* game = gameWindow;
-    gameWindow = nullptr;
-    game->SendMessage(WM_CLOSE);
-    delete game;
+    gameWindow.reset();
+    game->SendMessage(WM_CLOSE);  // it deletes itself once its window is gone
   }
-  CWebDlg* dialog = AccessDialog();
-  if (dialog != nullptr) dialog->Refresh();
+  if (CWebDlg* dialog = AccessDialog()) dialog->Refresh();
   ShowWindow(SW_SHOW);
   SetForegroundWindow();
-  // The access page was shown with the launcher while the launcher was still hidden, so the
-  // desktop may have stacked it below the launcher that came up after it; it goes back on top.
+  // The page comes up above the launcher (it is the launcher's own window); it takes the keyboard
+  // again, as it had it before the game.
+  CWebDlg* dialog = AccessDialog();
   if (dialog != nullptr && dialog->IsWindowVisible()) dialog->SetForegroundWindow();
 }
 
 void CMainWnd::HandServiceParam() {
-  if (imParam.empty() || gameWindow == nullptr) return;
-  gameWindow->SetServiceParam(imParam);
+  CSlignGame* game = gameWindow.get();
+  if (imParam.empty() || game == nullptr) return;
+  game->SetServiceParam(imParam);
 }
 
 void CMainWnd::PaintLayered() {
@@ -251,13 +255,21 @@ std::string CMainWnd::SidePageUrl(int button) const {
 
 void CMainWnd::OnMouseMove(POINT p) {
   const int hit = HitButton(p);
+  // The hand over close and minimise, set on every move over them; anywhere else the window's
+  // own arrow comes back, as the desktop would put back a window's class cursor.
+  const bool hand = hit == kClose || hit == kMinimize;
+  if (hand) {
+    SetCursor(platform::Cursor::kHand);
+  } else if (handCursor_) {
+    SetCursor(platform::Cursor::kArrow);
+  }
+  handCursor_ = hand;
   if (hit < 0) {
     // Over the frame outside the buttons every move clears the hover looks and repaints.
     for (SkinButton& b : buttons_) b.state = 0;
     PaintLayered();
     return;
   }
-  if (hit == kClose || hit == kMinimize) SetCursor(platform::Cursor::kHand);
   if (buttons_[hit].state != 0) return;
   for (int i = 0; i < kButtonCount; ++i) buttons_[i].state = i == hit ? 1 : 0;
   PaintLayered();
@@ -308,13 +320,22 @@ void CMainWnd::OnClose() {
   closeImage_.Reset();
   minimizeImage_.Reset();
   if (CWebDlg* dialog = AccessDialog()) {
+    accessDialog.reset();
     dialog->OnCancel();
-    accessDialog = nullptr;
   }
   platform::RemoveTrayIcon(GetSafeHwnd(), kTrayIconId);
   ini_.SaveLauncherSettings(*this, GetSafeHwnd());
   ShowWindow(SW_HIDE);
   DefWindowProc(WM_CLOSE, 0, 0);
+}
+
+void CMainWnd::OnDestroy() {
+  // The game window has no owner the desktop knows of, so it does not go with the launcher by
+  // itself; the program ends with its launcher, and the game with it.
+  if (CSlignGame* game = gameWindow.get()) {
+    gameWindow.reset();
+    game->SendMessage(WM_CLOSE);
+  }
 }
 
 void CMainWnd::OnTimer(UINT_PTR id) {
@@ -345,6 +366,9 @@ LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       OnClose();
       return 0;
+    case WM_DESTROY:
+      OnDestroy();
+      break;
     case WM_MOUSEMOVE:
       OnMouseMove({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       break;

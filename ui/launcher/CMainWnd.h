@@ -67,6 +67,7 @@ class CMainWnd : public CWnd, public LauncherState {
  private:
   int OnCreate();
   void OnClose();
+  void OnDestroy();
   void OnShowWindow(bool show);
   void OnMove();
   void CreateAccessDialog();
@@ -93,6 +94,7 @@ class CMainWnd : public CWnd, public LauncherState {
 
   int mode_;
   bool accessDialogCreated_ = false;
+  bool handCursor_ = false;  // the pointer shows the hand (over close or minimise)
   CIniSettings ini_;
   HostSettings hosts_;
 };

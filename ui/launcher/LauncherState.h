@@ -6,13 +6,16 @@
 
 #include "app/CIniSettings.h"
 #include "platform/Win.h"
+#include "platform/WndRef.h"
 
-class CWnd;
 class CSlignGame;
+class CWebDlg;
 
 struct LauncherState : LauncherSettings {
-  CSlignGame* gameWindow = nullptr;
-  CWnd* accessDialog = nullptr;
+  // The windows the launcher holds, looked up at each use: either may go without the launcher's
+  // doing (platform/WndRef.h).
+  WndRef<CSlignGame> gameWindow;
+  WndRef<CWebDlg> accessDialog;
   int accountBound = 1;
   std::string payParam;
   int accessPending = 1;

@@ -84,8 +84,7 @@ BOOL CWebDlg::OnInitDialog() {
   }
   if (!browser_.Create(this, RECT{0, 0, area.right - 4, area.bottom}, kAccessBrowserId, site_,
                        trusted)) {
-    DestroyWindow();
-    return FALSE;
+    return FALSE;  // the dialog's creation fails and its window goes; the launcher deletes it
   }
   RECT client;
   GetClientRect(&client);
@@ -105,6 +104,12 @@ void CWebDlg::OnCancel() {
 }
 
 LRESULT CWebDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (IsCloseRequest(message, wParam)) {
+    // The desktop's close of the page (Alt+F4 while the page has the focus) is the launcher's:
+    // the page alone never goes, it hides or ends with its launcher as "CloseType" says.
+    launcher_->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    return 0;
+  }
   switch (message) {
     case WM_SIZE:
       if (browser_.Exists()) {

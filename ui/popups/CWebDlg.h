@@ -27,7 +27,9 @@ class CWebDlg : public CDialog, public IJSDispatch, public CWebEvents {
   explicit CWebDlg(CMainWnd* launcher);
   ~CWebDlg() override;
 
-  // Creates the dialog hidden, with its page loading.
+  // Creates the dialog hidden, with its page loading. False when its page could not be made:
+  // the window is gone and the caller deletes the object. Once created, the dialog deletes
+  // itself when its window goes.
   bool Create();
   // Reloads the page.
   void Refresh() { browser_.Refresh(); }
