@@ -16,13 +16,12 @@ inline constexpr UINT WM_BROWSEREVENT = 0x8000 + 0x101;  // in the application's
 
 enum class BrowserEventKind {
   kTitleChange,       // text: the new title
-  kNewWindow,         // url, userGesture: a pop-up or a target=_blank link; cancel it
-  kBeforeNavigate,    // url, mainFrame; cancel it
+  kNewWindow,         // url, userGesture: window.open, a link or form with a target; cancel it
+  kBeforeNavigate,    // url: the view or one of its frames is about to navigate; cancel it
   kNavigateComplete,  // url: the main frame committed to it
   kDocumentComplete,  // url: the main frame's document finished loading
   kWindowClosing,     // the page called window.close()
   kScriptCall,        // the page called the script object: op, args (already resolved)
-  kScriptInvoke,      // a scripted page (tests) calls the script object by name: name, args
   kProcessGone,       // the page's process ended; the view reloads once
 };
 
@@ -31,12 +30,10 @@ struct BrowserEvent {
   BrowserEventKind kind = BrowserEventKind::kTitleChange;
   std::string url;
   std::string text;
-  bool mainFrame = true;
   bool cancel = false;
   bool userGesture = false;  // the player's click asked for it, not the page's script alone
   // Script calls.
   int op = -1;
-  std::string name;
   std::vector<std::string> args;
   std::string origin;  // the calling document's origin
   int64_t sentUs = 0;  // when the page made the call, on the monotonic clock (0: unknown)
@@ -47,8 +44,9 @@ struct BrowserParams {
   RECT rect;                  // client coordinates of the parent window
   bool noScroll = false;      // show the page without scroll bars
   bool scriptObject = false;  // install window.external for trusted documents
-  // Origins ("scheme://host[:port]") whose documents may use the script object; the origin of
-  // the first address the view navigates to is added to them.
+  // Origins ("scheme://host[:port]") whose documents may use the script object, decided by each
+  // document's security origin (a sandboxed frame's is opaque and never trusted); the origin of
+  // the first address the view navigates to is added to them. They hold for this view alone.
   std::vector<std::string> trustedOrigins;
 };
 

@@ -136,7 +136,13 @@ int CJSDispatch::GetIDsOfNames(std::span<const std::string_view> names, std::spa
 
 int CJSDispatch::Invoke(int dispId, std::span<const std::string> reversedArgs,
                         std::optional<std::string>* result) {
-  return InvokeWith(owner_, dispId, reversedArgs, result);
+  if (owner_ == nullptr) return InvokeWith(nullptr, dispId, reversedArgs, result);
+  // The way a page's call always goes: planned where the page runs, then delivered to the owner.
+  std::vector<JSCall> calls;
+  Recorder recorder(&calls);
+  const int hr = InvokeWith(&recorder, dispId, reversedArgs, result);
+  for (const JSCall& call : calls) Deliver(call);
+  return hr;
 }
 
 int CJSDispatch::InvokeScript(int dispId, std::span<const std::string> scriptArgs,

@@ -89,14 +89,19 @@ bool CWebBrowser::OnBrowserEvent(WPARAM wParam, LPARAM lParam, CWebEvents* event
       events->OnTitleChange(e->text);
       break;
     case K::kNewWindow:
+      // Pop-ups a script opens on its own are dropped in every window, as a browser's pop-up
+      // blocker drops them: the window only hears of the ones the player's click asked for.
+      if (!e->userGesture) {
+        e->cancel = true;
+        break;
+      }
       events->OnNewWindow3(e->url, &e->cancel);
       // A request the window leaves alone opens like a new browser window would: in the default
-      // browser, when the player's click asked for it. Pop-ups a script opens on its own are
-      // dropped, as a browser's pop-up blocker drops them.
-      if (!e->cancel && e->userGesture) platform::OpenUrl(e->url);
+      // browser.
+      if (!e->cancel) platform::OpenUrl(e->url);
       break;
     case K::kBeforeNavigate:
-      events->OnBeforeNavigate2(e->url, e->mainFrame, &e->cancel);
+      events->OnBeforeNavigate2(e->url, &e->cancel);
       break;
     case K::kNavigateComplete:
       events->OnNavigateComplete2(e->url);
@@ -107,19 +112,12 @@ bool CWebBrowser::OnBrowserEvent(WPARAM wParam, LPARAM lParam, CWebEvents* event
     case K::kWindowClosing:
       events->OnWindowClosing();
       break;
-    case K::kScriptCall:
-    case K::kScriptInvoke: {
+    case K::kScriptCall: {
       // The engine offers the script object only to trusted documents; a call that claims
       // another origin is dropped here as well.
       CJSDispatch* script = site_ != nullptr ? site_->ScriptObject() : nullptr;
       if (script == nullptr || !CallerTrusted(e->origin)) break;
-      if (e->kind == K::kScriptCall) {
-        if (e->op >= 0 && e->op < kJSOpCount) script->Deliver({static_cast<JSOp>(e->op), e->args});
-      } else if (const std::optional<int> id = CJSDispatch::IdOfName(e->name)) {
-        std::optional<std::string> result;
-        script->InvokeScript(*id, e->args, &result);
-        e->text = result.value_or("");
-      }
+      if (e->op >= 0 && e->op < kJSOpCount) script->Deliver({static_cast<JSOp>(e->op), e->args});
       break;
     }
     case K::kProcessGone:

@@ -14,10 +14,11 @@ class CWebEvents {
  public:
   virtual ~CWebEvents() = default;
   virtual void OnTitleChange(const std::string& /*title*/) {}
-  // Left uncancelled, a request the player's click made opens in the default browser.
+  // A pop-up the player's click asked for (a link with a target, a form, window.open); those a
+  // script makes on its own never get here. Left uncancelled, it opens in the default browser.
   virtual void OnNewWindow3(const std::string& /*url*/, bool* /*cancel*/) {}
-  virtual void OnBeforeNavigate2(const std::string& /*url*/, bool /*mainFrame*/, bool* /*cancel*/) {
-  }
+  // The page or one of its frames is about to navigate.
+  virtual void OnBeforeNavigate2(const std::string& /*url*/, bool* /*cancel*/) {}
   virtual void OnNavigateComplete2(const std::string& /*url*/) {}
   virtual void OnDocumentComplete(const std::string& /*url*/) {}
   virtual void OnWindowClosing() {}

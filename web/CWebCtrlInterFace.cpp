@@ -13,11 +13,3 @@ int CWebCtrlInterFace::GetHostInfo(DOCHOSTUIINFO* info) const {
   info->dwDoubleClick = 0;
   return S_OK;
 }
-
-int CWebCtrlInterFace::GetExternal(CJSDispatch** out) const {
-  if (out == nullptr) return E_INVALIDARG;
-  *out = script_;
-  if (script_ == nullptr) return E_NOTIMPL;
-  script_->AddRef();
-  return S_OK;
-}

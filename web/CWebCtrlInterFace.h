@@ -1,5 +1,5 @@
-// The site between a browser view and its window: it hands out the window's script object,
-// decides the view's border and scroll style, and refuses the context menu.
+// The site between a browser view and its window: it owns the window's script object and decides
+// the view's border and scroll style. The view itself refuses the context menu.
 #pragma once
 
 #include <atomic>
@@ -25,19 +25,14 @@ class CWebCtrlInterFace {
   // Takes ownership of the window's script object.
   void SetScriptObject(CJSDispatch* script) { script_ = script; }
   CJSDispatch* ScriptObject() const { return script_; }
-  bool NoScroll() const { return noScroll_; }
 
   int AddRef() { return ++refs_; }
   // At zero the site deletes itself and its script object.
   int Release();
   int RefCount() const { return refs_; }
 
-  // No context menu, ever.
-  int ShowContextMenu() const { return S_OK; }
   // No border; no scroll bars when the site says so.
   int GetHostInfo(DOCHOSTUIINFO* info) const;
-  // The script object with one more reference, or E_NOTIMPL and nothing.
-  int GetExternal(CJSDispatch** out) const;
 
  private:
   ~CWebCtrlInterFace() { delete script_; }

@@ -11,9 +11,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/Dispatch.h"
 #include "platform/FileNames.h"
@@ -91,22 +93,41 @@ std::string WriteExtension() {
 
 class GtkWebView;
 
+// What the web process must know of one page before its first document: whether it has a script
+// object, and the origins whose documents may use it. Each page has its own; no page ever uses
+// another's.
+struct PageSetup {
+  bool scriptObject = false;
+  std::vector<std::string> trusted;
+};
+
 struct Engine {
   WebKitWebContext* context = nullptr;
   std::string extensionFolder;
-  std::set<std::string> trusted;  // every origin any window trusts, for new web processes
-  std::set<GtkWebView*> views;    // the live views
+  std::map<guint64, PageSetup> pages;  // the live views' pages, by page id
+  std::set<GtkWebView*> views;         // the live views
 };
 
+GVariant* PageSetupVariant(guint64 pageId, const PageSetup& setup) {
+  GVariantBuilder origins;
+  g_variant_builder_init(&origins, G_VARIANT_TYPE("as"));
+  for (const std::string& o : setup.trusted) g_variant_builder_add(&origins, "s", o.c_str());
+  return g_variant_new("(tbas)", pageId, setup.scriptObject ? TRUE : FALSE, &origins);
+}
+
+// A web process that starts learns every live page's setup: a page may load its next document in
+// a new process.
 void InitializeExtensions(WebKitWebContext* context, gpointer data) {
   auto* engine = static_cast<Engine*>(data);
   if (engine->extensionFolder.empty()) return;
   webkit_web_context_set_web_extensions_directory(context, engine->extensionFolder.c_str());
-  GVariantBuilder origins;
-  g_variant_builder_init(&origins, G_VARIANT_TYPE("as"));
-  for (const std::string& o : engine->trusted) g_variant_builder_add(&origins, "s", o.c_str());
-  webkit_web_context_set_web_extensions_initialization_user_data(context,
-                                                                 g_variant_new("(as)", &origins));
+  GVariantBuilder pages;
+  g_variant_builder_init(&pages, G_VARIANT_TYPE("a(tbas)"));
+  for (const auto& [id, setup] : engine->pages) {
+    g_variant_builder_add_value(&pages, PageSetupVariant(id, setup));
+  }
+  webkit_web_context_set_web_extensions_initialization_user_data(
+      context, g_variant_new("(a(tbas))", &pages));
 }
 
 Engine& EngineState() {
@@ -137,6 +158,14 @@ Engine& TheEngine() {
   return engine;
 }
 
+// Running web processes learn a page's setup, or that the page is gone, before anything the view
+// asks next (messages to a process arrive in order).
+void TellProcesses(const char* name, GVariant* params) {
+  Engine& engine = TheEngine();
+  webkit_web_context_send_message_to_all_extensions(engine.context,
+                                                    webkit_user_message_new(name, params));
+}
+
 // --- One view ---------------------------------------------------------------------------------
 
 class GtkWebView : public NativeBrowser {
@@ -145,7 +174,6 @@ class GtkWebView : public NativeBrowser {
       : parent_(parent), params_(params) {
     Engine& engine = TheEngine();
     engine.views.insert(this);
-    for (const std::string& o : params.trustedOrigins) engine.trusted.insert(o);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     if (params.noScroll) {
@@ -179,14 +207,16 @@ class GtkWebView : public NativeBrowser {
                            [](gpointer p) { delete static_cast<RECT*>(p); });
     gtk_overlay_add_overlay(overlay, GTK_WIDGET(view_));
     gtk_widget_show(GTK_WIDGET(view_));
-    cancel_ = g_cancellable_new();
-    SendPageSetup(true);
+    pageId_ = webkit_web_view_get_page_id(view_);
+    setup_.scriptObject = params.scriptObject;
+    setup_.trusted = params.trustedOrigins;
+    TellSetup();
   }
 
   ~GtkWebView() override {
     EngineState().views.erase(this);
-    g_cancellable_cancel(cancel_);
-    g_object_unref(cancel_);
+    TheEngine().pages.erase(pageId_);
+    TellProcesses("mrvq.page.gone", g_variant_new("(t)", pageId_));
     g_signal_handlers_disconnect_by_data(view_, this);
     webkit_web_view_stop_loading(view_);
     gtk_widget_destroy(GTK_WIDGET(view_));
@@ -198,16 +228,11 @@ class GtkWebView : public NativeBrowser {
       firstNavigation_ = false;
       const std::string origin = OriginOf(url);
       if (!origin.empty()) {
-        params_.trustedOrigins.push_back(origin);
-        TheEngine().trusted.insert(origin);
-        SendPageSetup(false);
+        setup_.trusted.push_back(origin);
+        TellSetup();
       }
     }
-    if (!ready_) {
-      // The page learns whom to trust before its first document; the load waits for that.
-      pendingUrl_ = url;
-      return;
-    }
+    requestedUrl_ = url;
     webkit_web_view_load_uri(view_, url.c_str());
   }
   void Refresh() override { webkit_web_view_reload(view_); }
@@ -220,7 +245,7 @@ class GtkWebView : public NativeBrowser {
   void Focus() override { gtk_widget_grab_focus(GTK_WIDGET(view_)); }
   std::string Url() const override {
     const char* uri = webkit_web_view_get_uri(view_);
-    return uri != nullptr ? uri : (pendingUrl_.empty() ? "" : pendingUrl_);
+    return uri != nullptr ? uri : requestedUrl_;
   }
   // Both processes give free heap pages back to the system.
   void TrimMemory() override {
@@ -237,38 +262,10 @@ class GtkWebView : public NativeBrowser {
                           reinterpret_cast<LPARAM>(&e));
   }
 
-  // Tells the web process whether this page has a script object and which origins it trusts.
-  void SendPageSetup(bool first) {
-    GVariantBuilder origins;
-    g_variant_builder_init(&origins, G_VARIANT_TYPE("as"));
-    for (const std::string& o : params_.trustedOrigins) {
-      g_variant_builder_add(&origins, "s", o.c_str());
-    }
-    WebKitUserMessage* msg = webkit_user_message_new(
-        "mrvq.page", g_variant_new("(bas)", params_.scriptObject ? TRUE : FALSE, &origins));
-    if (first) {
-      webkit_web_view_send_message_to_page(view_, msg, cancel_, OnSetupReply, this);
-    } else {
-      webkit_web_view_send_message_to_page(view_, msg, nullptr, nullptr, nullptr);
-    }
-  }
-
-  static void OnSetupReply(GObject* source, GAsyncResult* result, gpointer data) {
-    GError* error = nullptr;
-    WebKitUserMessage* reply =
-        webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, &error);
-    if (reply != nullptr) g_object_unref(reply);
-    const bool cancelled =
-        error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-    if (error != nullptr) g_error_free(error);
-    if (cancelled) return;  // the view is gone
-    auto* self = static_cast<GtkWebView*>(data);
-    self->ready_ = true;
-    if (!self->pendingUrl_.empty()) {
-      const std::string url = std::move(self->pendingUrl_);
-      self->pendingUrl_.clear();
-      webkit_web_view_load_uri(self->view_, url.c_str());
-    }
+  // The web processes learn this page's setup before its next document.
+  void TellSetup() {
+    TheEngine().pages[pageId_] = setup_;
+    TellProcesses("mrvq.page", PageSetupVariant(pageId_, setup_));
   }
 
   static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -289,8 +286,9 @@ class GtkWebView : public NativeBrowser {
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
+    // The engine does not say which frame navigates (a target frame's name is not its
+    // identity), so the event carries none.
     e.kind = BrowserEventKind::kBeforeNavigate;
-    e.mainFrame = webkit_navigation_action_get_frame_name(action) == nullptr;
     self->Raise(e);
     if (e.cancel) {
       webkit_policy_decision_ignore(decision);
@@ -300,7 +298,17 @@ class GtkWebView : public NativeBrowser {
     return TRUE;
   }
 
-  static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+  // window.open: the same decision as a link with a target; the engine never gets a view for it.
+  static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+    BrowserEvent e;
+    e.kind = BrowserEventKind::kNewWindow;
+    e.url = uri != nullptr ? uri : "";
+    e.userGesture = webkit_navigation_action_is_user_gesture(action) == TRUE;
+    static_cast<GtkWebView*>(data)->Raise(e);
+    return nullptr;
+  }
 
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<GtkWebView*>(data);
@@ -309,8 +317,6 @@ class GtkWebView : public NativeBrowser {
     e.url = uri != nullptr ? uri : "";
     if (event == WEBKIT_LOAD_STARTED) {
       self->loadFailed_ = false;
-      // A new document may live in a new web process, which must learn the page's setup too.
-      self->SendPageSetup(false);
     } else if (event == WEBKIT_LOAD_COMMITTED) {
       e.kind = BrowserEventKind::kNavigateComplete;
       self->Raise(e);
@@ -357,21 +363,26 @@ class GtkWebView : public NativeBrowser {
     auto* self = static_cast<GtkWebView*>(data);
     if (g_strcmp0(webkit_user_message_get_name(message), "mrvq.call") != 0) return FALSE;
     GVariant* params = webkit_user_message_get_parameters(message);
-    if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE("(siasx)"))) {
+    if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE("(siaayx)"))) {
       return TRUE;
     }
     const char* origin = nullptr;
     gint32 op = -1;
     GVariantIter* args = nullptr;
     gint64 sentUs = 0;
-    g_variant_get(params, "(&siasx)", &origin, &op, &args, &sentUs);
+    g_variant_get(params, "(&siaayx)", &origin, &op, &args, &sentUs);
     BrowserEvent e;
     e.kind = BrowserEventKind::kScriptCall;
     e.origin = origin;
     e.op = op;
     e.sentUs = sentUs;
-    const char* arg = nullptr;
-    while (g_variant_iter_loop(args, "&s", &arg)) e.args.emplace_back(arg);
+    // Each argument comes with its length: page strings may hold NUL.
+    while (GVariant* arg = g_variant_iter_next_value(args)) {
+      gsize size = 0;
+      const auto* bytes = static_cast<const char*>(g_variant_get_fixed_array(arg, &size, 1));
+      e.args.emplace_back(bytes != nullptr ? bytes : "", size);
+      g_variant_unref(arg);
+    }
     g_variant_iter_free(args);
     self->Raise(e);
     return TRUE;
@@ -387,7 +398,6 @@ class GtkWebView : public NativeBrowser {
     const int64_t now = NowMs();
     if (self->lastCrashMs_ < 0 || now - self->lastCrashMs_ > 10000) {
       self->lastCrashMs_ = now;
-      self->SendPageSetup(false);
       webkit_web_view_reload(view);
     }
   }
@@ -395,10 +405,10 @@ class GtkWebView : public NativeBrowser {
   HWND parent_;
   BrowserParams params_;
   WebKitWebView* view_ = nullptr;
-  GCancellable* cancel_ = nullptr;
-  bool ready_ = false;
+  guint64 pageId_ = 0;
+  PageSetup setup_;
   bool firstNavigation_ = true;
-  std::string pendingUrl_;
+  std::string requestedUrl_;
   int64_t lastCrashMs_ = -1;
   bool loadFailed_ = false;
 };

@@ -40,7 +40,8 @@ struct WindowRecord {
   SIZE minSize;
 };
 
-// A scripted page: what the window asked of its browser view.
+// A scripted page: what the window asked of its browser view. Its trusted origins are the page's
+// own, as the engine's side knows them: the window's, and the first address's.
 struct BrowserRecord {
   HWND parent = kNoWindow;
   BrowserParams params;
@@ -117,10 +118,6 @@ class HeadlessBackend : public Backend {
   // Scripted pages: raise an event of the view `controlId` in window `parent` as the engine
   // would, and answer whether the window cancelled it. Nothing when there is no such view.
   std::optional<bool> PageEvent(HWND parent, int controlId, BrowserEvent event);
-  // The page calls its script object: `external.<name>(args...)`, from `origin` (by default the
-  // origin of the view's current address).
-  bool PageCall(HWND parent, int controlId, const std::string& name, std::vector<std::string> args,
-                std::string origin = "");
   const BrowserRecord* Browser(HWND parent, int controlId) const;
 
   // The page engine's website data clearings (the kinds of each, in order) and memory trims,

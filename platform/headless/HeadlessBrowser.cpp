@@ -16,6 +16,10 @@ class HeadlessBrowser : public NativeBrowser {
   const BrowserRecord& rec() const { return backend_->browsers_.at(key_); }
 
   void Navigate(const std::string& url) override {
+    if (rec().navigations.empty()) {
+      const std::string origin = OriginOf(url);
+      if (!origin.empty()) rec().params.trustedOrigins.push_back(origin);
+    }
     rec().navigations.push_back(url);
     rec().url = url;
   }
@@ -58,19 +62,6 @@ std::optional<bool> HeadlessBackend::PageEvent(HWND parent, int controlId, Brows
                         reinterpret_cast<LPARAM>(&event));
   RunPending();
   return event.cancel;
-}
-
-bool HeadlessBackend::PageCall(HWND parent, int controlId, const std::string& name,
-                               std::vector<std::string> args, std::string origin) {
-  const BrowserRecord* b = Browser(parent, controlId);
-  if (b == nullptr) return false;
-  BrowserEvent e;
-  e.kind = BrowserEventKind::kScriptInvoke;
-  e.name = name;
-  e.args = std::move(args);
-  e.origin = std::move(origin);
-  if (e.origin.empty()) e.origin = OriginOf(b->url);
-  return PageEvent(parent, controlId, std::move(e)).has_value();
 }
 
 }  // namespace platform::headless

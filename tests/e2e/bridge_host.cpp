@@ -1,13 +1,18 @@
 // A page window for the end-to-end tests of the script bridge: it shows one address in a browser
 // view with a script object and prints, one JSON line each, every owner call and browser event it
-// receives, in order. It ends when the page's title starts with "done" or after 30 seconds.
+// receives, in order. A window ends when its page's title starts with "done" or after 30 seconds;
+// the program ends with its last window.
 //
-//   mrvq_bridge_host URL [--no-script] [--trust HOST]...
+//   mrvq_bridge_host URL [--no-script] [--trust HOST]... [URL [--no-script] [--trust HOST]...]...
+//
+// Each URL opens one window, in one process, with the options that follow it; the lines of the
+// second and later windows carry "win": their number (1, 2, ...).
 #include <glib.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,8 +51,12 @@ std::string Json(const std::string& s) {
   return out + "\"";
 }
 
-void Print(const std::string& kind, const std::string& name, std::vector<std::string> args) {
-  std::string line = "{\"" + kind + "\":" + Json(name) + ",\"args\":[";
+int gOpenWindows = 0;
+
+void Print(const std::string& kind, const std::string& name, std::vector<std::string> args,
+           int win = 0) {
+  std::string line = win > 0 ? "{\"win\":" + std::to_string(win) + ",\"" : "{\"";
+  line += kind + "\":" + Json(name) + ",\"args\":[";
   for (size_t i = 0; i < args.size(); ++i) line += (i ? "," : "") + Json(args[i]);
   std::printf("%s]}\n", line.c_str());
   std::fflush(stdout);
@@ -55,8 +64,12 @@ void Print(const std::string& kind, const std::string& name, std::vector<std::st
 
 class HostWindow : public CWnd, public IJSDispatch, public CWebEvents {
  public:
-  HostWindow(std::string url, bool script, std::vector<std::string> trusted)
-      : url_(std::move(url)), script_(script), trusted_(std::move(trusted)) {}
+  HostWindow(int index, std::string url, bool script, std::vector<std::string> trusted)
+      : index_(index), url_(std::move(url)), script_(script), trusted_(std::move(trusted)) {}
+
+  void Print(const std::string& kind, const std::string& name, std::vector<std::string> args) {
+    ::Print(kind, name, std::move(args), index_);
+  }
 
   // The owner operations.
   void OnApiJihuo() override { Print("op", "OnApiJihuo", {}); }
@@ -107,6 +120,7 @@ class HostWindow : public CWnd, public IJSDispatch, public CWebEvents {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     switch (message) {
       case WM_CREATE: {
+        ++gOpenWindows;
         auto* site = new CWebCtrlInterFace(false);
         if (script_) site->SetScriptObject(new CJSDispatch(this));
         site->AddRef();
@@ -124,6 +138,7 @@ class HostWindow : public CWnd, public IJSDispatch, public CWebEvents {
         return 0;
       case WM_DESTROY:
         browser_.DestroyWindow();
+        if (--gOpenWindows == 0) platform::PostQuitMessage(0);
         return 0;
       case platform::WM_BROWSEREVENT: {
         // The benchmark page's timed calls: how long from the page's call to here.
@@ -142,6 +157,7 @@ class HostWindow : public CWnd, public IJSDispatch, public CWebEvents {
   }
 
  private:
+  int index_;
   std::string url_;
   bool script_;
   std::vector<std::string> trusted_;
@@ -152,25 +168,38 @@ class HostWindow : public CWnd, public IJSDispatch, public CWebEvents {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s URL [--no-script] [--trust HOST]...\n", argv[0]);
-    return 2;
-  }
-  bool script = true;
-  std::vector<std::string> trusted;
-  for (int i = 2; i < argc; ++i) {
+  struct Page {
+    std::string url;
+    bool script = true;
+    std::vector<std::string> trusted;
+  };
+  std::vector<Page> pages;
+  for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--no-script") {
-      script = false;
-    } else if (a == "--trust" && i + 1 < argc) {
-      for (std::string& o : platform::OriginsOfHost(argv[++i])) trusted.push_back(o);
+    if (a == "--no-script" && !pages.empty()) {
+      pages.back().script = false;
+    } else if (a == "--trust" && i + 1 < argc && !pages.empty()) {
+      for (std::string& o : platform::OriginsOfHost(argv[++i])) pages.back().trusted.push_back(o);
+    } else if (a.rfind("--", 0) != 0) {
+      pages.push_back({a, true, {}});
     }
+  }
+  if (pages.empty()) {
+    std::fprintf(stderr, "usage: %s URL [--no-script] [--trust HOST]... [URL ...]...\n", argv[0]);
+    return 2;
   }
   auto backend = platform::gtk::CreateBackend(nullptr, nullptr);
   if (!backend) return 1;
   platform::SetBackend(backend.get());
-  HostWindow window(argv[1], script, trusted);
-  window.CreateEx(0, "bridge-host", WS_POPUP | WS_VISIBLE, RECT{0, 0, 800, 600}, nullptr);
-  SetMainWindow(&window);
-  return platform::RunMessageLoop();
+  std::vector<std::unique_ptr<HostWindow>> windows;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    windows.push_back(std::make_unique<HostWindow>(static_cast<int>(i), pages[i].url,
+                                                   pages[i].script, pages[i].trusted));
+    const int at = static_cast<int>(i) * 40;
+    windows.back()->CreateEx(0, "bridge-host", WS_POPUP | WS_VISIBLE,
+                             RECT{at, at, at + 800, at + 600}, nullptr);
+  }
+  const int code = platform::RunMessageLoop();
+  windows.clear();
+  return code;
 }

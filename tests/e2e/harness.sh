@@ -129,14 +129,14 @@ e2e_expect_eq() {
 }
 
 # Starts the demo portal (tools/portal) on a free loopback port; sets E2E_PORTAL to its base
-# address (http://127.0.0.1:PORT).
+# address (http://127.0.0.1:PORT). Arguments go to the portal (for instance --pages DIR).
 e2e_start_portal() {
   local portal="${E2E_PORTAL_PROGRAM:-$(dirname "$E2E_PROGRAM")/tools/portal/portal}"
   [[ -x "$portal" ]] || e2e_fail "no portal program at $portal"
   # The file exists before the portal's own shell gets to open it, so the first look at it
   # cannot fail on a loaded machine.
   : >"$E2E_TMP/portal.out"
-  "$portal" --port 0 >"$E2E_TMP/portal.out" 2>"$E2E_TMP/portal.err" &
+  "$portal" --port 0 "$@" >"$E2E_TMP/portal.out" 2>"$E2E_TMP/portal.err" &
   E2E_PIDS+=($!)
   for _ in $(seq 100); do
     E2E_PORTAL=$(sed -n 's/^portal listening on \(http:[^ ]*\).*/\1/p' "$E2E_TMP/portal.out")
@@ -144,6 +144,76 @@ e2e_start_portal() {
     sleep 0.05
   done
   e2e_fail "the portal did not start: $(cat "$E2E_TMP/portal.err")"
+}
+
+# The demo portal's pages in the source tree.
+E2E_PAGES="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tools/portal/pages" && pwd)"
+
+# Prints the portal's recorded requests whose path starts with $1, one JSON object a line.
+e2e_requests() { curl -s "$E2E_PORTAL/__requests?path=$1" | sed 's/},{"seq"/}\n{"seq"/g'; }
+
+# Waits up to $2 s (default 30) for a page to report $1 to the portal (testReport of
+# /test/log.js).
+e2e_wait_report() {
+  local what=$1 timeout=${2:-30}
+  for _ in $(seq $((timeout * 10))); do
+    e2e_requests /test/report.txt | grep -q "\"what\":\"$what\"" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits up to $2 s (default 30) until the portal has recorded at least $3 (default 1) GET requests
+# whose path starts with $1.
+e2e_wait_requests() {
+  local path=$1 timeout=${2:-30} count=${3:-1}
+  for _ in $(seq $((timeout * 10))); do
+    (($(e2e_requests "$path" | grep -c '"method":"GET"' || true) >= count)) && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Makes a stub the desktop's default browser for http and https: it writes each address it is
+# asked to open as one line of $E2E_OPENED.
+e2e_stub_browser() {
+  E2E_OPENED="$E2E_TMP/opened.txt"
+  local stub="$E2E_TMP/stub-browser"
+  printf '#!/bin/sh\necho "$@" >> "%s"\n' "$E2E_OPENED" >"$stub"
+  chmod +x "$stub"
+  mkdir -p "$HOME/.local/share/applications" "$HOME/.config"
+  cat >"$HOME/.local/share/applications/stub-browser.desktop" <<DESKTOP
+[Desktop Entry]
+Type=Application
+Name=Stub browser
+Exec=$stub %u
+MimeType=x-scheme-handler/http;x-scheme-handler/https;
+DESKTOP
+  printf '[Default Applications]\nx-scheme-handler/http=stub-browser.desktop\nx-scheme-handler/https=stub-browser.desktop\n' \
+    >"$HOME/.config/mimeapps.list"
+}
+
+# Waits up to $2 s (default 20) for a line of $E2E_OPENED that contains $1.
+e2e_wait_opened() {
+  local text=$1 timeout=${2:-20}
+  for _ in $(seq $((timeout * 10))); do
+    grep -qF -- "$text" "$E2E_OPENED" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Prints the id of a visible window of process $1 that is $2 x $3 pixels, waiting up to $4 s
+# (default 30).
+e2e_wait_window_of_size() {
+  local pid=$1 width=$2 height=$3 timeout=${4:-30} id
+  for _ in $(seq $((timeout * 10))); do
+    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+      [[ "$(e2e_geometry "$id" | cut -d' ' -f3,4)" == "$width $height" ]] && { echo "$id"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 1
 }
 
 # The tests' small X client (tests/e2e/grab_key.cpp): key grabs and selection owners.

@@ -36,6 +36,9 @@ expected=$(cat <<'OPS'
 {"op":"OnShowIM","args":[""]}
 {"op":"OnShowIM","args":[""]}
 {"op":"OnShowIM","args":["<102400 bytes>"]}
+{"op":"OnShowIM","args":["nul\u0000after"]}
+{"op":"OnShowIM","args":["x�y�😀"]}
+{"op":"OnShowIM","args":["obj\u0000ect"]}
 {"op":"OnShowIM","args":["frames:object,none"]}
 OPS
 )
@@ -49,6 +52,30 @@ for want in '"api":"1"' '"apiWithParam":"1"' '"client":"1001"' '"showIMResult":"
   '"same":"object"' '"foreign":"none"'; do
   [[ "$title" == *"$want"* ]] || e2e_fail "page result lacks $want: $title"
 done
+# Trust belongs to each page and follows the document's security origin. Two windows of one
+# process show the same page; only the first trusts the other loopback origin. A sandboxed frame
+# from the page's own address has an opaque origin: no script object in either window.
+port=${E2E_PORTAL##*:}
+trust="$E2E_TMP/trust.out"
+"$host" "$E2E_PORTAL/test/trust.html" --trust "localhost:$port" "$E2E_PORTAL/test/trust.html" \
+  >"$trust" 2>"$E2E_TMP/trust.err" &
+pid=$!
+E2E_PIDS+=("$pid")
+e2e_wait_exit "$pid" 40 || e2e_fail "the trust host did not finish: $(tail -3 "$trust")"
+grep -q Timeout "$trust" && e2e_fail "a trust page did not finish: $(cat "$trust")"
+titles=$(grep -o '^{\("win":[0-9],\)\?"event":"TitleChange","args":\["done:.*' "$trust" | sed 's/\\"/"/g')
+trust_expect() {
+  [[ "$2" == "$3" ]] || e2e_fail "$1: expected '$3', got '$2'; the host printed: $(cat "$trust")"
+}
+trust_expect "window 0 frames" "$(grep -v '"win"' <<<"$titles" | grep -o '{"sandboxed[^}]*}')" \
+  '{"sandboxed":"none","other":"object"}'
+trust_expect "window 1 frames" "$(grep '"win":1' <<<"$titles" | grep -o '{"sandboxed[^}]*}')" \
+  '{"sandboxed":"none","other":"none"}'
+trust_expect "window 0 calls" "$(grep '^{"op"' "$trust" | sort | tr '\n' ' ')" \
+  '{"op":"OnShowIM","args":["frame:other"]} {"op":"OnShowIM","args":["top"]} '
+trust_expect "window 1 calls" "$(grep '^{"win":1,"op"' "$trust" | tr '\n' ' ')" \
+  '{"win":1,"op":"OnShowIM","args":["top"]} '
+
 # The extension is code every web process loads: a folder for it that is a link to somewhere
 # else is refused, nothing is written there, and pages get no script object.
 runtime="$E2E_TMP/runtime"

@@ -1,8 +1,9 @@
 // libFuzzer target: any text through the program's parsers of outside input — the command line,
-// the start-up decisions, the "OpenGame" parameter, page addresses' origins, host settings — and
-// any script call through the bridge's dispatch. Besides the sanitizers' findings it checks a few
-// properties: a joined command line splits back into its arguments, an origin is its own origin,
-// the three "OpenGame" fields never hold more than the parameter.
+// the start-up decisions, the "OpenGame" parameter, page addresses' origins, host settings, page
+// strings in their JSON form — and any script call through the bridge's dispatch. Besides the
+// sanitizers' findings it checks a few properties: a joined command line splits back into its
+// arguments, an origin is its own origin, the three "OpenGame" fields never hold more than the
+// parameter, decoded page text is never longer than its JSON form.
 //
 // Build and run it like the zip target (see ZipExtractFuzzer.cpp):
 //   ninja -C /tmp/mrvq-fuzz mrvq_parser_fuzzer
@@ -19,6 +20,7 @@
 #include "platform/Origin.h"
 #include "ui/popups/CWebDlg.h"
 #include "web/CJSDispatch.h"
+#include "web/ScriptText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
@@ -36,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string origin = platform::OriginOf(text);
   if (!origin.empty() && platform::OriginOf(origin + "/") != origin) std::abort();
   (void)IsValidHost(text);
+  if (const auto decoded = TextOfJsonString(text); decoded && decoded->size() > text.size()) {
+    std::abort();
+  }
 
   // A script call: the first byte picks the name's identifier, the rest split at NUL bytes are
   // the arguments.

@@ -6,6 +6,7 @@
 #include "platform/IniStore.h"
 #include "platform/Platform.h"
 #include "tests/unit/AppTestSupport.h"
+#include "tests/unit/ScriptedPage.h"
 #include "ui/game/CSlignGame.h"
 #include "ui/launcher/CMainWnd.h"
 #include "ui/popups/CWebDlg.h"
@@ -62,7 +63,7 @@ class AccessDialogTest : public AppTest {
     backend.PageEvent(DialogHwnd(), kAccessBrowserId, e);
   }
   bool Call(const std::string& name, std::vector<std::string> args) {
-    return backend.PageCall(DialogHwnd(), kAccessBrowserId, name, std::move(args));
+    return headless_test::PageCall(backend, DialogHwnd(), kAccessBrowserId, name, args);
   }
   std::unique_ptr<CMainWnd> launcher;
 };
@@ -153,8 +154,10 @@ TEST_F(AccessDialogTest, ClientAddressesOpenTheGameOtherPopUpsTheBrowser) {
   EXPECT_EQ(launcher->gameUrl, nav.url);
   EXPECT_NE(launcher->gameWindow.get(), nullptr);
 
+  // Pop-ups the player clicked for.
   platform::BrowserEvent pop;
   pop.kind = platform::BrowserEventKind::kNewWindow;
+  pop.userGesture = true;
   pop.url = "http://127.0.0.1:18650/other/?client=1";
   EXPECT_EQ(backend.PageEvent(DialogHwnd(), kAccessBrowserId, pop), true);
   EXPECT_EQ(launcher->gameUrl, pop.url);
@@ -165,6 +168,16 @@ TEST_F(AccessDialogTest, ClientAddressesOpenTheGameOtherPopUpsTheBrowser) {
   pop.url = "file:///etc/passwd";
   backend.PageEvent(DialogHwnd(), kAccessBrowserId, pop);
   EXPECT_EQ(backend.openedUrls, std::vector<std::string>{"https://news.example/"});
+
+  // Pop-ups a script opens by itself (an advertisement frame clicking its own links) are dropped:
+  // nothing opens, nothing is recorded.
+  pop.userGesture = false;
+  pop.url = "https://ads.example/";
+  EXPECT_EQ(backend.PageEvent(DialogHwnd(), kAccessBrowserId, pop), true);
+  pop.url = "http://127.0.0.1:18650/ad/?client=1";
+  backend.PageEvent(DialogHwnd(), kAccessBrowserId, pop);
+  EXPECT_EQ(backend.openedUrls, std::vector<std::string>{"https://news.example/"});
+  EXPECT_EQ(launcher->gameUrl, "http://127.0.0.1:18650/other/?client=1");
 }
 
 TEST_F(AccessDialogTest, KeysOfThePage) {

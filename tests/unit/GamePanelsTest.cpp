@@ -9,6 +9,7 @@
 
 #include "platform/Platform.h"
 #include "tests/unit/AppTestSupport.h"
+#include "tests/unit/ScriptedPage.h"
 #include "ui/game/CSlignGame.h"
 #include "ui/launcher/CMainWnd.h"
 #include "ui/popups/CJihuoWnd.h"
@@ -71,8 +72,8 @@ class GamePanelsTest : public AppTest {
   }
   bool Call(CWebPanel* panel, const std::string& name, std::vector<std::string> args,
             std::string origin = "") {
-    const bool ok =
-        backend.PageCall(panel->GetSafeHwnd(), panel->ControlId(), name, std::move(args), origin);
+    const bool ok = headless_test::PageCall(backend, panel->GetSafeHwnd(), panel->ControlId(), name,
+                                            args, std::move(origin));
     backend.RunPending();
     return ok;
   }
@@ -107,7 +108,7 @@ TEST_F(GamePanelsTest, ThePaymentPanelLiesTopRightAndShowsOnlyOnceItsPageLoaded)
   EXPECT_TRUE(page->params.noScroll);
   EXPECT_TRUE(page->params.scriptObject);
   // The panel trusts its own first address and no configured host of other windows.
-  EXPECT_TRUE(page->params.trustedOrigins.empty());
+  EXPECT_EQ(page->params.trustedOrigins, std::vector<std::string>{"http://127.0.0.1:18650"});
 
   EXPECT_FALSE(pay->IsWindowVisible());
   Load(pay, "about:blank");  // the engine's empty document for an address it refused

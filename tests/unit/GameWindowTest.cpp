@@ -331,8 +331,8 @@ TEST_F(GameWindowTest, LoaderAddressesNavigateTheirTargetOnce) {
   PageEvent(platform::BrowserEventKind::kDocumentComplete, kGameUrl);
   PageEvent(platform::BrowserEventKind::kDocumentComplete, kGameUrl);
   EXPECT_EQ(Page().trims, 2);
-  // Pop-ups and titles change nothing.
-  EXPECT_EQ(PageEvent(platform::BrowserEventKind::kNewWindow, "http://x/"), false);
+  // A pop-up the page's script opens by itself is dropped; titles change nothing.
+  EXPECT_EQ(PageEvent(platform::BrowserEventKind::kNewWindow, "http://x/"), true);
   EXPECT_TRUE(backend.openedUrls.empty());
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/Origin.h"
 #include "tests/unit/AppTestSupport.h"
+#include "tests/unit/ScriptedPage.h"
 #include "web/CWebBrowser.h"
 
 namespace {
@@ -15,40 +16,6 @@ class CountedDispatch : public CJSDispatch {
  private:
   bool* deleted_;
 };
-
-TEST(WebSiteTest, HostInfoExternalAndLifetime) {
-  bool deleted = false;
-  auto* site = new CWebCtrlInterFace(true);
-  site->SetScriptObject(new CountedDispatch(nullptr, &deleted));
-  site->AddRef();  // the window's reference
-  DOCHOSTUIINFO info;
-  EXPECT_EQ(site->GetHostInfo(&info), S_OK);
-  EXPECT_EQ(info.cbSize, 20u);
-  EXPECT_EQ(info.dwFlags, 12u);
-  EXPECT_EQ(info.dwDoubleClick, 0u);
-  EXPECT_EQ(site->ShowContextMenu(), S_OK);
-
-  CJSDispatch* external = nullptr;
-  EXPECT_EQ(site->GetExternal(&external), S_OK);
-  EXPECT_EQ(external, site->ScriptObject());
-  EXPECT_EQ(external->RefCount(), 1);
-
-  site->AddRef();                 // the view's reference
-  EXPECT_EQ(site->Release(), 1);  // the window lets go; the view still holds the site
-  EXPECT_FALSE(deleted);
-  EXPECT_EQ(site->Release(), 0);
-  EXPECT_TRUE(deleted);
-
-  // A site without a script object: the game page's.
-  auto* game = new CWebCtrlInterFace(false);
-  game->AddRef();
-  EXPECT_EQ(game->GetHostInfo(&info), S_OK);
-  EXPECT_EQ(info.dwFlags, 4u);
-  CJSDispatch* none = reinterpret_cast<CJSDispatch*>(1);
-  EXPECT_EQ(game->GetExternal(&none), E_NOTIMPL);
-  EXPECT_EQ(none, nullptr);
-  game->Release();
-}
 
 // A page window as the system's windows are: it owns a browser and a script object.
 class PageWindow : public CWnd, public IJSDispatch, public CWebEvents {
@@ -92,6 +59,43 @@ class WebHostTest : public AppTest {
   PageWindow window;
 };
 
+// The site decides the view's style and whether its pages get a script object; the script object
+// lives as long as the site, which the view holds until it goes away.
+TEST_F(WebHostTest, SiteStylesTheViewAndOutlivesItsWindowReference) {
+  bool deleted = false;
+  PageWindow page;
+  page.CreateEx(0, "scripted", WS_POPUP, RECT{0, 0, 238, 270}, nullptr);
+  auto* site = new CWebCtrlInterFace(true);
+  site->SetScriptObject(new CountedDispatch(&page, &deleted));
+  site->AddRef();  // the window's reference
+  ASSERT_TRUE(page.browser.Create(&page, RECT{0, 0, 238, 270}, 132, site, {}));
+  const platform::headless::BrowserRecord* rec = backend.Browser(page.GetSafeHwnd(), 132);
+  ASSERT_NE(rec, nullptr);
+  EXPECT_TRUE(rec->params.noScroll);
+  EXPECT_TRUE(rec->params.scriptObject);
+  EXPECT_EQ(site->RefCount(), 2);
+  EXPECT_EQ(site->Release(), 1);  // the window lets go; the view still holds the site
+  EXPECT_FALSE(deleted);
+  page.browser.Navigate("http://pay.example/");
+  EXPECT_TRUE(headless_test::PageCall(backend, page.GetSafeHwnd(), 132, "API_success", {}));
+  EXPECT_EQ(page.seen, std::vector<std::string>{"ApiSuccess"});
+  page.browser.DestroyWindow();
+  EXPECT_TRUE(deleted);
+
+  // The game page's site: scroll bars allowed by the style, no script object for any document.
+  auto* game = new CWebCtrlInterFace(false);
+  game->AddRef();
+  ASSERT_TRUE(page.browser.Create(&page, RECT{0, 0, 238, 270}, 120, game, {}));
+  game->Release();
+  rec = backend.Browser(page.GetSafeHwnd(), 120);
+  ASSERT_NE(rec, nullptr);
+  EXPECT_FALSE(rec->params.noScroll);
+  EXPECT_FALSE(rec->params.scriptObject);
+  page.browser.Navigate("http://game.example/");
+  EXPECT_FALSE(headless_test::PageCall(backend, page.GetSafeHwnd(), 120, "API_success", {}));
+  page.DestroyWindow();
+}
+
 TEST_F(WebHostTest, TrustedPagesReachTheOwnerOthersDoNot) {
   const platform::headless::BrowserRecord* rec = backend.Browser(window.GetSafeHwnd(), 119);
   ASSERT_NE(rec, nullptr);
@@ -101,12 +105,33 @@ TEST_F(WebHostTest, TrustedPagesReachTheOwnerOthersDoNot) {
   window.browser.Navigate("http://opened.example:8080/start");
   EXPECT_EQ(rec->navigations, std::vector<std::string>{"http://opened.example:8080/start"});
   const HWND h = window.GetSafeHwnd();
-  backend.PageCall(h, 119, "wd_JAPI", {"ShowIM", "a"});                             // opened-on
-  backend.PageCall(h, 119, "API_SUCCESS", {}, "https://portal.example");            // configured
-  backend.PageCall(h, 119, "WD_JAPI", {"ShowIM", "ad"}, "http://ads.example");      // foreign
-  backend.PageCall(h, 119, "WD_JAPIx", {"ShowIM", "x"}, "https://portal.example");  // no name
+  auto call = [&](const char* name, std::vector<std::string> args, std::string origin = "") {
+    return headless_test::PageCall(backend, h, 119, name, args, origin);
+  };
+  EXPECT_TRUE(call("wd_JAPI", {"ShowIM", "a"}));                              // opened-on
+  EXPECT_TRUE(call("API_SUCCESS", {}, "https://portal.example"));             // configured
+  EXPECT_FALSE(call("WD_JAPI", {"ShowIM", "ad"}, "http://ads.example"));      // foreign
+  EXPECT_FALSE(call("WD_JAPIx", {"ShowIM", "x"}, "https://portal.example"));  // no such name
   window.browser.Navigate("http://second.example/");  // only the first address counts
-  backend.PageCall(h, 119, "WD_JAPI", {"ShowIM", "second"}, "http://second.example");
+  EXPECT_FALSE(call("WD_JAPI", {"ShowIM", "second"}, "http://second.example"));
+  // The version queries are answered in the page; nothing reaches the window.
+  std::optional<std::string> answer;
+  EXPECT_TRUE(headless_test::PageCall(backend, h, 119, "WD_JAPI", {"getClientVersion"},
+                                      "http://opened.example:8080", &answer));
+  EXPECT_EQ(answer, "1001");
+  // A page process that forwards a call from a document it should not have served (a broken or
+  // hostile one) is not believed either.
+  platform::BrowserEvent forged;
+  forged.kind = platform::BrowserEventKind::kScriptCall;
+  forged.op = static_cast<int>(JSOp::kShowIM);
+  forged.args = {"forged"};
+  forged.origin = "http://ads.example";
+  backend.PageEvent(h, 119, forged);
+  forged.origin = "";  // an opaque origin: a sandboxed frame
+  backend.PageEvent(h, 119, forged);
+  forged.origin = "http://opened.example:8080";
+  forged.op = kJSOpCount;  // no such operation
+  backend.PageEvent(h, 119, forged);
   EXPECT_EQ(window.seen, (std::vector<std::string>{"ShowIM:a", "ApiSuccess"}));
 }
 
@@ -115,6 +140,7 @@ TEST_F(WebHostTest, EventsReachTheWindowAndStopWithTheView) {
   platform::BrowserEvent e;
   e.kind = platform::BrowserEventKind::kNewWindow;
   e.url = "http://pop.example/";
+  e.userGesture = true;
   EXPECT_EQ(backend.PageEvent(h, 119, e), true);
   e.kind = platform::BrowserEventKind::kTitleChange;
   e.text = "标题";
@@ -125,7 +151,7 @@ TEST_F(WebHostTest, EventsReachTheWindowAndStopWithTheView) {
   EXPECT_EQ(window.seen, (std::vector<std::string>{"new:http://pop.example/", "title:标题",
                                                    "done:http://portal.example/"}));
   // A request the window leaves alone opens in the default browser when the player clicked for
-  // it; a script's own pop-up does not.
+  // it; a script's own pop-up is dropped before the window hears of it.
   window.cancelNewWindows = false;
   e.kind = platform::BrowserEventKind::kNewWindow;
   e.url = "http://clicked.example/";
@@ -133,15 +159,16 @@ TEST_F(WebHostTest, EventsReachTheWindowAndStopWithTheView) {
   EXPECT_EQ(backend.PageEvent(h, 119, e), false);
   e.url = "http://scripted.example/";
   e.userGesture = false;
-  backend.PageEvent(h, 119, e);
+  EXPECT_EQ(backend.PageEvent(h, 119, e), true);
   EXPECT_EQ(backend.openedUrls, std::vector<std::string>{"http://clicked.example/"});
+  EXPECT_EQ(window.seen.back(), "new:http://clicked.example/");
 
   // Another view's events are not this browser's.
   EXPECT_EQ(backend.PageEvent(h, 120, e), std::nullopt);
 
   window.browser.DestroyWindow();
   EXPECT_EQ(backend.Browser(h, 119), nullptr);
-  EXPECT_FALSE(backend.PageCall(h, 119, "WD_JAPI", {"ShowIM", "late"}));
+  EXPECT_FALSE(headless_test::PageCall(backend, h, 119, "WD_JAPI", {"ShowIM", "late"}));
 }
 
 TEST(OriginTest, NormalisesHttpOrigins) {

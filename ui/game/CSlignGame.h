@@ -46,7 +46,7 @@ class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
   // The page.
   void OnTitleChange(const std::string& title) override;
   void OnNewWindow3(const std::string& url, bool* cancel) override;
-  void OnBeforeNavigate2(const std::string& url, bool mainFrame, bool* cancel) override;
+  void OnBeforeNavigate2(const std::string& url, bool* cancel) override;
   void OnDocumentComplete(const std::string& url) override;
   void NavigateGame(const std::string& address);
   const CWebBrowser& Browser() const { return browser_; }

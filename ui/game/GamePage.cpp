@@ -27,7 +27,7 @@ void CSlignGame::OnNewWindow3(const std::string&, bool*) {
   // Left to the engine, which opens no windows of its own.
 }
 
-void CSlignGame::OnBeforeNavigate2(const std::string& url, bool, bool* cancel) {
+void CSlignGame::OnBeforeNavigate2(const std::string& url, bool* cancel) {
   const LoadGameRewrite rewrite = RewriteLoadGame(url);
   switch (rewrite.kind) {
     case LoadGameRewrite::kNone:

@@ -175,7 +175,7 @@ void CWebDlg::OnOpenPay(std::string parameter) {
   launcher_->payParam = std::move(parameter);
 }
 
-void CWebDlg::OnBeforeNavigate2(const std::string& url, bool, bool*) {
+void CWebDlg::OnBeforeNavigate2(const std::string& url, bool*) {
   if (url.find("client=1") == std::string::npos) return;
   launcher_->gameUrl = url;
   launcher_->SendMessage(kMsgOpenGame);

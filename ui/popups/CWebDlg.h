@@ -49,7 +49,7 @@ class CWebDlg : public CDialog, public IJSDispatch, public CWebEvents {
   void OnOpenPay(std::string parameter) override;
 
   // The page's events.
-  void OnBeforeNavigate2(const std::string& url, bool mainFrame, bool* cancel) override;
+  void OnBeforeNavigate2(const std::string& url, bool* cancel) override;
   void OnNewWindow3(const std::string& url, bool* cancel) override;
   void OnDocumentComplete(const std::string& url) override;
 

@@ -1,13 +1,14 @@
 // The web-process side of the script object: it installs window.external in the documents of
-// trusted origins of pages that have a script object, resolves names and runs calls with the
-// bridge's own dispatch, answers the version queries at once and forwards every owner call to
-// the window that owns the page, in call order.
+// pages that have a script object whose security origin that page trusts, resolves names and runs
+// calls with the bridge's own dispatch, answers the version queries at once and forwards every
+// owner call to the window that owns the page, in call order. Each page has its own setup (script
+// object or not, trusted origins), learnt by page id from the program before its first document.
 //
 // A bare read of API_jihuo, API_success or API_close acts like a call: the read does the work and
 // gives a function that does nothing, so `external.API_success;` and `external.API_success()`
 // both act exactly once. WD_JAPI and OpenGameWindowNew need their arguments and act when called.
-// Arguments are strings; a missing, undefined or null argument is the empty string, any other
-// value its JavaScript string form.
+// Arguments are strings, passed whole (NUL included; a lone surrogate becomes U+FFFD); a missing,
+// undefined or null argument is the empty string, any other value its JavaScript string form.
 #include <jsc/jsc.h>
 #include <malloc.h>
 #include <webkit2/webkit-web-extension.h>
@@ -19,6 +20,7 @@
 
 #include "platform/Origin.h"
 #include "web/CJSDispatch.h"
+#include "web/ScriptText.h"
 
 namespace {
 
@@ -28,8 +30,7 @@ struct PageSetup {
 };
 
 WebKitWebExtension* gExtension = nullptr;
-std::vector<std::string> gTrusted;  // every origin the program trusts, from its start-up data
-std::unordered_map<guint64, PageSetup> gPages;
+std::unordered_map<guint64, PageSetup> gPages;  // by page id
 
 // One window.external object of one document.
 struct External {
@@ -51,19 +52,44 @@ void Forward(guint64 pageId, const std::string& origin, const std::vector<JSCall
   WebKitWebPage* page = webkit_web_extension_get_page(gExtension, pageId);
   if (page == nullptr) return;
   for (const JSCall& call : calls) {
+    // Each argument travels as bytes with its length: page strings may hold NUL.
     GVariantBuilder args;
-    g_variant_builder_init(&args, G_VARIANT_TYPE("as"));
-    for (const std::string& a : call.args) g_variant_builder_add(&args, "s", a.c_str());
+    g_variant_builder_init(&args, G_VARIANT_TYPE("aay"));
+    for (const std::string& a : call.args) {
+      g_variant_builder_add_value(
+          &args, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, a.data(), a.size(), 1));
+    }
     WebKitUserMessage* msg = webkit_user_message_new(
-        "mrvq.call", g_variant_new("(siasx)", origin.c_str(), static_cast<gint32>(call.op), &args,
+        "mrvq.call", g_variant_new("(siaayx)", origin.c_str(), static_cast<gint32>(call.op), &args,
                                    static_cast<gint64>(g_get_monotonic_time())));
     webkit_web_page_send_message_to_view(page, msg, nullptr, nullptr, nullptr);
   }
 }
 
-std::string ArgumentText(JSCValue* v) {
+// The whole text of a script string. The engine's own UTF-8 conversion ends at a NUL and stops
+// at a lone surrogate; its JSON form escapes both, and TextOfJsonString decodes them.
+std::string StringText(JSCValue* s) {
+  gchar* json = jsc_value_to_json(s, 0);
+  std::optional<std::string> text = json != nullptr ? TextOfJsonString(json) : std::nullopt;
+  g_free(json);
+  return text.value_or("");
+}
+
+std::string ArgumentText(JSCContext* context, JSCValue* v) {
   if (v == nullptr || jsc_value_is_undefined(v) || jsc_value_is_null(v)) return "";
-  gchar* text = jsc_value_to_string(v);
+  if (jsc_value_is_string(v)) return StringText(v);
+  if (jsc_value_is_object(v)) {
+    // An object's string form, as String(value) gives it, may hold the same characters.
+    JSCValue* ctor = jsc_context_get_value(context, "String");
+    JSCValue* s = jsc_value_is_function(ctor)
+                      ? jsc_value_function_call(ctor, JSC_TYPE_VALUE, v, G_TYPE_NONE)
+                      : nullptr;
+    g_object_unref(ctor);
+    std::string out = s != nullptr && jsc_value_is_string(s) ? StringText(s) : "";
+    if (s != nullptr) g_object_unref(s);
+    return out;
+  }
+  gchar* text = jsc_value_to_string(v);  // numbers and booleans: plain ASCII
   std::string out = text != nullptr ? text : "";
   g_free(text);
   return out;
@@ -86,7 +112,7 @@ JSCValue* CallFunction(GPtrArray* args, gpointer data) {
   std::vector<std::string> scriptArgs;
   scriptArgs.reserve(args->len);
   for (guint i = 0; i < args->len; ++i) {
-    scriptArgs.push_back(ArgumentText(static_cast<JSCValue*>(g_ptr_array_index(args, i))));
+    scriptArgs.push_back(ArgumentText(context, static_cast<JSCValue*>(g_ptr_array_index(args, i))));
   }
   std::optional<std::string> result;
   std::vector<JSCall> calls;
@@ -124,22 +150,35 @@ gboolean HasProperty(JSCClass*, JSCContext*, gpointer, const char* name) {
   return id && *id != kDispCloseRequest ? TRUE : FALSE;
 }
 
-bool Trusted(const PageSetup& setup, const std::string& origin) {
-  return platform::IsTrustedOrigin(origin, setup.trusted) ||
-         platform::IsTrustedOrigin(origin, gTrusted);
+// The security origin of the document whose window was just cleared, as "scheme://host[:port]",
+// or "" for an opaque one (a sandboxed frame, data:): what the document may reach, not the
+// address it came from. No page script has run in the new window yet, so the answer is the
+// engine's own.
+std::string DocumentOrigin(JSCContext* context) {
+  JSCValue* value = jsc_context_evaluate(context, "self.origin", -1);
+  std::string origin;
+  if (value != nullptr && jsc_value_is_string(value)) {
+    gchar* text = jsc_value_to_string(value);
+    origin = platform::OriginOf(text != nullptr ? text : "");
+    g_free(text);
+  }
+  if (value != nullptr) g_object_unref(value);
+  return origin;
 }
 
 void WindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                          gpointer) {
   const guint64 pageId = webkit_web_page_get_id(page);
   auto it = gPages.find(pageId);
-  // A page the window has not described yet gets nothing: no script object until it is known.
+  // A page the program has not described gets nothing: no script object until it is known.
   if (it == gPages.end() || !it->second.scriptObject) return;
-  const char* uri = webkit_frame_get_uri(frame);
-  const std::string origin = platform::OriginOf(uri != nullptr ? uri : "");
-  if (!Trusted(it->second, origin)) return;
 
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  const std::string origin = DocumentOrigin(context);
+  if (!platform::IsTrustedOrigin(origin, it->second.trusted)) {
+    g_object_unref(context);
+    return;
+  }
   static JSCClassVTable vtable = {GetProperty, nullptr, HasProperty, nullptr, nullptr,
                                   nullptr,     nullptr, nullptr,     nullptr};
   JSCClass* klass = jsc_context_register_class(context, "External", nullptr, &vtable, FreeExternal);
@@ -177,35 +216,49 @@ void WindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
   g_object_unref(context);
 }
 
-gboolean PageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
-  if (g_strcmp0(webkit_user_message_get_name(message), "mrvq.trim") == 0) {
-    ::malloc_trim(0);
-    return TRUE;
-  }
-  if (g_strcmp0(webkit_user_message_get_name(message), "mrvq.page") != 0) return FALSE;
-  GVariant* params = webkit_user_message_get_parameters(message);
-  if (params != nullptr && g_variant_is_of_type(params, G_VARIANT_TYPE("(bas)"))) {
-    gboolean script = FALSE;
-    GVariantIter* origins = nullptr;
-    g_variant_get(params, "(bas)", &script, &origins);
-    PageSetup setup;
-    setup.scriptObject = script == TRUE;
-    const char* o = nullptr;
-    while (g_variant_iter_loop(origins, "&s", &o)) setup.trusted.emplace_back(o);
-    g_variant_iter_free(origins);
-    gPages[webkit_web_page_get_id(page)] = std::move(setup);
-  }
-  webkit_user_message_send_reply(message, webkit_user_message_new("mrvq.page.ok", nullptr));
+gboolean PageMessage(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
+  if (g_strcmp0(webkit_user_message_get_name(message), "mrvq.trim") != 0) return FALSE;
+  ::malloc_trim(0);
   return TRUE;
 }
 
-void PageGone(gpointer pageId, GObject*) {
-  gPages.erase(GPOINTER_TO_SIZE(pageId));
+// One page's setup: "(tbas)", its page id, whether it has a script object, its trusted origins.
+void StorePageSetup(GVariant* v) {
+  guint64 pageId = 0;
+  gboolean script = FALSE;
+  GVariantIter* origins = nullptr;
+  g_variant_get(v, "(tbas)", &pageId, &script, &origins);
+  PageSetup setup;
+  setup.scriptObject = script == TRUE;
+  const char* o = nullptr;
+  while (g_variant_iter_loop(origins, "&s", &o)) setup.trusted.emplace_back(o);
+  g_variant_iter_free(origins);
+  gPages[pageId] = std::move(setup);
+}
+
+// The program tells every web process of each page's setup, and when a page is gone.
+gboolean ExtensionMessage(WebKitWebExtension*, WebKitUserMessage* message, gpointer) {
+  const char* name = webkit_user_message_get_name(message);
+  GVariant* params = webkit_user_message_get_parameters(message);
+  if (g_strcmp0(name, "mrvq.page") == 0) {
+    if (params != nullptr && g_variant_is_of_type(params, G_VARIANT_TYPE("(tbas)"))) {
+      StorePageSetup(params);
+    }
+    return TRUE;
+  }
+  if (g_strcmp0(name, "mrvq.page.gone") == 0) {
+    if (params != nullptr && g_variant_is_of_type(params, G_VARIANT_TYPE("(t)"))) {
+      guint64 pageId = 0;
+      g_variant_get(params, "(t)", &pageId);
+      gPages.erase(pageId);
+    }
+    return TRUE;
+  }
+  return FALSE;
 }
 
 void PageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "user-message-received", G_CALLBACK(PageMessage), nullptr);
-  g_object_weak_ref(G_OBJECT(page), PageGone, GSIZE_TO_POINTER(webkit_web_page_get_id(page)));
 }
 
 }  // namespace
@@ -213,14 +266,19 @@ void PageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     WebKitWebExtension* extension, const GVariant* data) {
   gExtension = extension;
+  // The setups of the pages that live when this process starts.
   auto* variant = const_cast<GVariant*>(data);
-  if (variant != nullptr && g_variant_is_of_type(variant, G_VARIANT_TYPE("(as)"))) {
-    GVariantIter* origins = nullptr;
-    g_variant_get(variant, "(as)", &origins);
-    const char* o = nullptr;
-    while (g_variant_iter_loop(origins, "&s", &o)) gTrusted.emplace_back(o);
-    g_variant_iter_free(origins);
+  if (variant != nullptr && g_variant_is_of_type(variant, G_VARIANT_TYPE("(a(tbas))"))) {
+    GVariant* pages = g_variant_get_child_value(variant, 0);
+    const gsize count = g_variant_n_children(pages);
+    for (gsize i = 0; i < count; ++i) {
+      GVariant* page = g_variant_get_child_value(pages, i);
+      StorePageSetup(page);
+      g_variant_unref(page);
+    }
+    g_variant_unref(pages);
   }
+  g_signal_connect(extension, "user-message-received", G_CALLBACK(ExtensionMessage), nullptr);
   g_signal_connect(extension, "page-created", G_CALLBACK(PageCreated), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(WindowObjectCleared), nullptr);

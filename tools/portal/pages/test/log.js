@@ -1,4 +1,5 @@
-// Shared by the test pages: a timestamped log on the page and in the console.
+// Shared by the test pages: a timestamped log on the page and in the console, and reports to the
+// portal.
 window.testLog = function (text) {
   const box = document.getElementById("log");
   const ms = Math.round(performance.now());
@@ -12,3 +13,9 @@ window.testLog = function (text) {
   box.scrollTop = box.scrollHeight;
 };
 window.testParams = new URLSearchParams(location.search);
+// Tells the portal how far the page got: a request for /test/report.txt?what=<what>, which a test
+// finds in the portal's request record.
+window.testReport = function (what) {
+  return fetch("/test/report.txt?what=" + encodeURIComponent(what), { cache: "no-store" })
+    .catch(() => {});
+};
