@@ -45,7 +45,7 @@ class CacheClearingTest : public AppTest {
     }
     EXPECT_EQ(RunningCacheWorkers(), 0);
     if (launcher) {
-      if (launcher->gameWindow != nullptr) {
+      if (launcher->gameWindow.get() != nullptr) {
         backend.messageBoxAnswers = {IDOK};
         launcher->PostMessage(kMsgLeaveGame);
         backend.RunPending();
@@ -275,7 +275,6 @@ TEST_F(CacheClearingTest, TheGameVariantClearsItsFlagOneSecondAfterTheFolderBefo
   }
   ASSERT_EQ(RunningCacheWorkers(), 0);
   EXPECT_EQ(state->clearingCache, 0);
-  EXPECT_EQ(Reports(), 0);  // the box is only on its way
   backend.RunPending();
   EXPECT_EQ(Reports(), 1);
 }

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/Origin.h"
 #include "platform/Platform.h"
 #include "tests/unit/AppTestSupport.h"
 #include "tests/unit/ScriptedPage.h"
@@ -40,7 +39,7 @@ class GamePanelsTest : public AppTest {
   }
   void TearDown() override {
     if (launcher) {
-      if (launcher->gameWindow != nullptr) {
+      if (launcher->gameWindow.get() != nullptr) {
         backend.messageBoxAnswers = {IDOK};
         launcher->PostMessage(kMsgLeaveGame);
         backend.RunPending();
@@ -74,7 +73,7 @@ class GamePanelsTest : public AppTest {
   bool Call(CWebPanel* panel, const std::string& name, std::vector<std::string> args,
             std::string origin = "") {
     const bool ok = headless_test::PageCall(backend, panel->GetSafeHwnd(), panel->ControlId(), name,
-                                            args, origin);
+                                            args, std::move(origin));
     backend.RunPending();
     return ok;
   }
@@ -109,7 +108,7 @@ TEST_F(GamePanelsTest, ThePaymentPanelLiesTopRightAndShowsOnlyOnceItsPageLoaded)
   EXPECT_TRUE(page->params.noScroll);
   EXPECT_TRUE(page->params.scriptObject);
   // The panel trusts its own first address and no configured host of other windows.
-  EXPECT_EQ(page->params.trustedOrigins, std::vector<std::string>{platform::OriginOf(kPayUrl)});
+  EXPECT_EQ(page->params.trustedOrigins, std::vector<std::string>{"http://127.0.0.1:18650"});
 
   EXPECT_FALSE(pay->IsWindowVisible());
   Load(pay, "about:blank");  // the engine's empty document for an address it refused
@@ -326,6 +325,22 @@ TEST_F(GamePanelsTest, PaymentAddressesThatAreNotWebAddressesOpenNothing) {
   EXPECT_TRUE(backend.messageBoxes.empty());
 }
 
+TEST_F(GamePanelsTest, APanelWhosePageCannotBeMadeIsNotKept) {
+  Start(/*accountBound=*/false);
+  backend.refuseBrowsers = true;
+  ClickPay();
+  ClickBanner();
+  EXPECT_EQ(Pay(), nullptr);
+  EXPECT_EQ(Activation(), nullptr);
+  EXPECT_TRUE(backend.messageBoxes.empty());
+  // The next press makes one.
+  backend.refuseBrowsers = false;
+  ClickPay();
+  ClickBanner();
+  EXPECT_NE(Pay(), nullptr);
+  EXPECT_NE(Activation(), nullptr);
+}
+
 TEST_F(GamePanelsTest, PanelsFollowTheGameWindow) {
   Start(/*accountBound=*/false);
   ClickPay();
@@ -358,7 +373,7 @@ TEST_F(GamePanelsTest, PanelsOpenWhileTheGameWindowGoesLeaveNothingBehind) {
   backend.MouseMove(GameHwnd(), In(Game()->closeButton));
   backend.Click(GameHwnd(), In(Game()->closeButton));
   backend.RunPending();
-  EXPECT_EQ(launcher->gameWindow, nullptr);
+  EXPECT_EQ(launcher->gameWindow.get(), nullptr);
   EXPECT_FALSE(CWnd::IsWindow(pay));
   EXPECT_FALSE(CWnd::IsWindow(activation));
   EXPECT_EQ(backend.Browser(pay, kPayBrowserId), nullptr);
@@ -375,9 +390,10 @@ TEST_F(GamePanelsTest, AGameWindowDestroyedFromOutsideTakesItsPanelsAlong) {
   const HWND pay = Pay()->GetSafeHwnd(), activation = Activation()->GetSafeHwnd();
   // The game window deletes itself once its window is gone; its panels go with it.
   Game()->DestroyWindow();
-  EXPECT_FALSE(launcher->gameWindow);
+  EXPECT_EQ(Game(), nullptr);
   EXPECT_FALSE(CWnd::IsWindow(pay));
   EXPECT_FALSE(CWnd::IsWindow(activation));
+  EXPECT_EQ(backend.Browser(pay, kPayBrowserId), nullptr);
   backend.RunPending();
 }
 

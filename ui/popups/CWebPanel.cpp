@@ -18,14 +18,12 @@ CWebPanel::~CWebPanel() {
 bool CWebPanel::Create(CSlignGame* game) {
   if (game == nullptr || game->GetSafeHwnd() == kNoWindow) return false;
   game_ = game;
-  if (!CreateEx(WS_EX_TOOLWINDOW, "", WS_POPUP, RECT{0, 0, 0, 0}, game)) return false;
-  created_ = true;
-  return true;
+  // A window that could not be made leaves its object to the caller.
+  return CreateEx(WS_EX_TOOLWINDOW, "", WS_POPUP, RECT{0, 0, 0, 0}, game);
 }
 
 void CWebPanel::PostNcDestroy() {
-  // A window that could not be made leaves its object to the caller.
-  if (created_) delete this;
+  delete this;
 }
 
 int CWebPanel::OnCreate() {

@@ -61,5 +61,4 @@ class CWebPanel : public CWnd, public IJSDispatch, public CWebEvents {
   int controlId_;
   POINT offset_;
   bool revealed_ = false;
-  bool created_ = false;  // the window exists; from now on the object belongs to it
 };
