@@ -368,7 +368,11 @@ int CDialog::DoModal(std::string_view title, DWORD style, const RECT& rect, CWnd
   const HWND ownerHwnd = owner != nullptr ? owner->GetSafeHwnd() : kNoWindow;
   pc::PushModal(self);
   OnInitDialog();
-  if (!ended_ && IsWindow(self)) ShowWindow(SW_SHOW);
+  if (!ended_ && IsWindow(self)) {
+    // A modal dialog takes the keyboard as it comes up.
+    ShowWindow(SW_SHOW);
+    SetForegroundWindow();
+  }
   platform::CurrentBackend().RunModalLoop([&] { return ended_ || !IsWindow(self); });
   pc::PopModal(self);
   if (IsWindow(self)) DestroyWindow();
