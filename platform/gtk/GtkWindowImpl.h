@@ -47,11 +47,7 @@ class GtkWindowImpl : public NativeWindow {
   void BeginMoveDrag() override;
   void BeginResizeDrag(int hitCode) override;
   void SetCapture(bool) override {}
-  // Presenting maps a hidden window; bringing a window to the front must leave a hidden one
-  // hidden (the tray menu's owner, a dialog's owner hidden to the tray).
-  void Activate() override {
-    if (gtk_widget_get_visible(GTK_WIDGET(window_))) gtk_window_present(window_);
-  }
+  void Activate() override { gtk_window_present(window_); }
   void SetTooltip(std::string_view text) override {
     gtk_widget_set_tooltip_text(area_, text.empty() ? nullptr : std::string(text).c_str());
   }
