@@ -415,7 +415,11 @@ int CDialog::DoModal(std::string_view title, DWORD style, const RECT& rect, CWnd
     modal_ = false;
     return -1;
   }
-  if (!ended_ && IsWindow(self)) ShowWindow(SW_SHOW);
+  if (!ended_ && IsWindow(self)) {
+    // A modal dialog takes the keyboard as it comes up.
+    ShowWindow(SW_SHOW);
+    SetForegroundWindow();
+  }
   platform::CurrentBackend().RunModalLoop([&] { return ended_ || !IsWindow(self); });
   pc::PopModal(self);
   if (IsWindow(self)) DestroyWindow();

@@ -62,7 +62,12 @@ focus() { xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus 
 open_dialog() {
   click_at "$game" $((1920 - 128)) 20
   dialog=$(e2e_wait_window 老板键 10) || e2e_fail "no boss-key dialog"
-  focus "$dialog"
+  # It takes the keyboard as it comes up.
+  for _ in $(seq 50); do
+    [[ "$(xdotool getactivewindow 2>/dev/null)" == "$dialog" ]] && return 0
+    sleep 0.1
+  done
+  e2e_fail "the boss-key dialog did not take the keyboard"
 }
 # Answers the leave question with OK.
 leave_game() {

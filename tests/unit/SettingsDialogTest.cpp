@@ -224,4 +224,20 @@ TEST_F(SettingsDialogTest, FromTheTrayOnceAndTheLauncherHidesToTheTrayAtOnce) {
   EXPECT_EQ(backend.trayIcons.size(), 1u);
 }
 
+TEST_F(SettingsDialogTest, OverTheLauncherHiddenInTheTrayTheLauncherStaysHidden) {
+  launcher->closeType = 1;
+  launcher->SendMessage(WM_CLOSE);
+  ASSERT_FALSE(launcher->IsWindowVisible());
+  const HWND hwnd = launcher->GetSafeHwnd();
+  const int activations = backend.Window(hwnd)->activations;
+  PlayUser([&](HWND h) { backend.Key(h, VK_ESCAPE); });
+  backend.menuChoice = kCmdSettings;
+  backend.ClickTray(WM_RBUTTONDOWN);
+  EXPECT_FALSE(leftOpen);
+  // Neither the menu nor the dialog's end brought the hidden launcher to the front (which would
+  // show it).
+  EXPECT_EQ(backend.Window(hwnd)->activations, activations);
+  EXPECT_FALSE(launcher->IsWindowVisible());
+}
+
 }  // namespace

@@ -129,7 +129,8 @@ void CMainWnd::OnTrayNotify(LPARAM mouseMessage) {
     current->SetForegroundWindow();
   } else if (mouseMessage == WM_RBUTTONDOWN) {
     const POINT at = platform::GetCursorPos();
-    SetForegroundWindow();
+    // Bringing a hidden launcher to the front would show it; hidden in the tray it stays so.
+    if (IsWindowVisible()) SetForegroundWindow();
     platform::TrackPopupMenu(GetSafeHwnd(), TrayMenu(), at);
   }
 }
