@@ -3,6 +3,7 @@
 #include "install/InstallPlan.h"
 #include "platform/Backend.h"
 #include "platform/FileNames.h"
+#include "platform/FileReplace.h"
 #include "platform/InstallFiles.h"
 
 namespace autostart {
@@ -61,7 +62,10 @@ Result ApplyAutoStart(int autoStart, const std::string& programPath,
   const std::optional<std::string> text =
       EntryText(installFolder + platform::kExecutableName, installFolder + install::kIconFileName);
   if (!text || !platform::CreateFolders(folder)) return Result::kFailed;
-  return platform::WriteFileReplacing(path, *text, kEntryMode) ? Result::kWritten : Result::kFailed;
+  platform::ReplaceOptions options;
+  options.mode = kEntryMode;
+  options.flush = platform::Flush::kContentAndName;
+  return platform::ReplaceFile(path, *text, options) ? Result::kWritten : Result::kFailed;
 }
 
 Result ApplyAutoStart(int autoStart, const std::string& programPath) {

@@ -74,7 +74,7 @@ std::string SpecialFolderPath(SpecialFolder folder, const EnvLookup& env) {
       return cache ? *cache + "/" + kExecutableName : "";
     }
     case SpecialFolder::kAutostart: {
-      auto config = BaseDir(env, "XDG_CONFIG_HOME", ".config");
+      auto config = XdgBaseFolder(env, "XDG_CONFIG_HOME", ".config");
       return config ? *config + "/autostart" : "";
     }
   }

@@ -44,6 +44,10 @@ class SystemBackend : public Backend {
   RECT WorkArea() override { return {0, 0, 0, 0}; }
   // No one to ask: the answer a closed box gives.
   int MessageBox(const MessageBoxRequest&) override { return IDCANCEL; }
+  void MessageBoxModeless(const MessageBoxRequest&) override {}
+  // No browser engine runs without a display: nothing to clear or trim.
+  bool ClearWebsiteData(uint32_t) override { return false; }
+  void TrimWebProcesses() override {}
 
   bool OpenUrl(const std::string&) override { return false; }
   bool StartDetached(const std::string& program, const std::vector<std::string>& args,
