@@ -6,8 +6,8 @@
 #include "platform/Platform.h"
 #include "platform/WndRef.h"
 #include "ui/launcher/CMainWnd.h"
-#include "ui/popups/CVipmsgWnd.h"
 #include "ui/popups/CPayWnd.h"
+#include "ui/popups/CVipmsgWnd.h"
 
 namespace {
 
