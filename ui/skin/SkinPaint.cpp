@@ -39,6 +39,13 @@ namespace {
 constexpr int64_t kKeptBufferPixels = 256 * 1024;
 
 struct KeptBuffer {
+  KeptBuffer() = default;
+  KeptBuffer(const KeptBuffer&) = delete;
+  KeptBuffer& operator=(const KeptBuffer&) = delete;
+  // The images still kept when the program ends go back with the table.
+  ~KeptBuffer() {
+    if (surface != nullptr) cairo_surface_destroy(surface);
+  }
   cairo_surface_t* surface = nullptr;
 };
 
@@ -54,7 +61,6 @@ cairo_surface_t* BufferFor(HWND hwnd, int width, int height, bool* kept) {
   // The images of windows that are gone go back.
   for (auto it = buffers.begin(); it != buffers.end();) {
     if (it->first != hwnd && !CWnd::IsWindow(it->first)) {
-      cairo_surface_destroy(it->second.surface);
       it = buffers.erase(it);
     } else {
       ++it;
