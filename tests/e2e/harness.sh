@@ -69,6 +69,9 @@ e2e_start() {
   cp "$E2E_PROGRAM" "$E2E_APP_DIR/"
   export HOME="$E2E_TMP/home"
   unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR
+  # No accessibility bus in the test session: starting one on a loaded machine can stall GTK's
+  # start for up to two minutes, and nothing here reads it.
+  export NO_AT_BRIDGE=1
 }
 
 # Starts the program copy with the given arguments; sets E2E_APP_PID.
