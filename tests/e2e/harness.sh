@@ -253,9 +253,9 @@ e2e_wait_pixel_change() {
 # for $1 s and fails with $2 if it ever succeeds. Call it only after a signal that the program got
 # where the thing would have happened.
 e2e_never() {
-  local seconds=$1 what=$2
+  local end=$((${EPOCHREALTIME/./} + $1 * 1000000)) what=$2
   shift 2
-  for _ in $(seq $((seconds * 10))); do
+  while ((${EPOCHREALTIME/./} < end)); do
     if "$@"; then e2e_fail "$what"; fi
     sleep 0.1
   done
