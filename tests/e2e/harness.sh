@@ -138,6 +138,10 @@ e2e_expect_eq() {
 e2e_start_portal() {
   local portal="${E2E_PORTAL_PROGRAM:-$(dirname "$E2E_PROGRAM")/tools/portal/portal}"
   [[ -x "$portal" ]] || e2e_fail "no portal program at $portal"
+  # The files exist before the portal runs: the background process opens them only when it is
+  # scheduled, which on a loaded machine may be after the first look.
+  : >"$E2E_TMP/portal.out"
+  : >"$E2E_TMP/portal.err"
   "$portal" --port 0 "$@" >"$E2E_TMP/portal.out" 2>"$E2E_TMP/portal.err" &
   E2E_PIDS+=($!)
   for _ in $(seq 600); do

@@ -63,7 +63,7 @@ pid=$!
 E2E_PIDS+=("$pid")
 e2e_wait_exit "$pid" 40 || e2e_fail "the trust host did not finish: $(tail -3 "$trust")"
 grep -q Timeout "$trust" && e2e_fail "a trust page did not finish: $(cat "$trust")"
-titles=$(grep -o '^{\("win":[0-9],\)\?"event":"TitleChange","args":\["done:.*' "$trust" | sed 's/\\"/"/g')
+titles=$(grep -o '^{\("win":[0-9],\)\?"event":"TitleChange","args":\["done:.*' "$trust" | sed 's/\\"/"/g' || true)
 trust_expect() {
   [[ "$2" == "$3" ]] || e2e_fail "$1: expected '$3', got '$2'; the host printed: $(cat "$trust")"
 }
