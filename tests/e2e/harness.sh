@@ -141,9 +141,10 @@ e2e_expect_eq() {
 e2e_start_portal() {
   local portal="${E2E_PORTAL_PROGRAM:-$(dirname "$E2E_PROGRAM")/tools/portal/portal}"
   [[ -x "$portal" ]] || e2e_fail "no portal program at $portal"
-  # The file exists before the portal's own shell gets to open it, so the first look at it
-  # cannot fail on a loaded machine.
+  # The files exist before the portal runs: the background process opens them only when it is
+  # scheduled, which on a loaded machine may be after the first look.
   : >"$E2E_TMP/portal.out"
+  : >"$E2E_TMP/portal.err"
   "$portal" --port 0 "$@" >"$E2E_TMP/portal.out" 2>"$E2E_TMP/portal.err" &
   E2E_PIDS+=($!)
   for _ in $(seq 600); do
@@ -259,9 +260,9 @@ e2e_wait_pixel_change() {
 # for $1 s and fails with $2 if it ever succeeds. Call it only after a signal that the program got
 # where the thing would have happened.
 e2e_never() {
-  local seconds=$1 what=$2
+  local end=$((${EPOCHREALTIME/./} + $1 * 1000000)) what=$2
   shift 2
-  for _ in $(seq $((seconds * 10))); do
+  while ((${EPOCHREALTIME/./} < end)); do
     if "$@"; then e2e_fail "$what"; fi
     sleep 0.1
   done

@@ -63,7 +63,7 @@ pid=$!
 E2E_PIDS+=("$pid")
 e2e_wait_exit "$pid" 40 || e2e_fail "the trust host did not finish: $(tail -3 "$trust")"
 grep -q Timeout "$trust" && e2e_fail "a trust page did not finish: $(cat "$trust")"
-titles=$(grep -o '^{\("win":[0-9],\)\?"event":"TitleChange","args":\["done:.*' "$trust" | sed 's/\\"/"/g')
+titles=$(grep -o '^{\("win":[0-9],\)\?"event":"TitleChange","args":\["done:.*' "$trust" | sed 's/\\"/"/g' || true)
 trust_expect() {
   [[ "$2" == "$3" ]] || e2e_fail "$1: expected '$3', got '$2'; the host printed: $(cat "$trust")"
 }
@@ -81,12 +81,12 @@ trust_expect "window 1 calls" "$(grep '^{"win":1,"op"' "$trust" | tr '\n' ' ')" 
 runtime="$E2E_TMP/runtime"
 mkdir -m 700 -p "$runtime" "$E2E_TMP/elsewhere"
 ln -s "$E2E_TMP/elsewhere" "$runtime/mrxolbendifavq"
-XDG_RUNTIME_DIR="$runtime" "$host" "$E2E_PORTAL/test/bridge.html" >"$E2E_TMP/refused.out" 2>&1 &
+# The trust page calls the object when it sees one, and finishes when its frames have reported.
+XDG_RUNTIME_DIR="$runtime" "$host" "$E2E_PORTAL/test/trust.html" >"$E2E_TMP/refused.out" 2>&1 &
 pid=$!
 E2E_PIDS+=("$pid")
-for _ in $(seq 100); do grep -q DocumentComplete "$E2E_TMP/refused.out" && break; sleep 0.1; done
-sleep 1
-kill "$pid" 2>/dev/null || true
+e2e_wait_exit "$pid" 60 || e2e_fail "the page without a script object did not finish"
+grep -q '"done:' "$E2E_TMP/refused.out" || e2e_fail "the page did not finish: $(tail -3 "$E2E_TMP/refused.out")"
 e2e_expect_eq "calls without a private extension folder" "$(grep -c '^{"op"' "$E2E_TMP/refused.out" || true)" "0"
 e2e_expect_eq "files written through the link" "$(ls -A "$E2E_TMP/elsewhere" | wc -l)" "0"
 
@@ -97,16 +97,21 @@ dialogs="$E2E_TMP/alert.out"
 pid=$!
 E2E_PIDS+=("$pid")
 win=$(e2e_wait_window bridge-host 30) || e2e_fail "no host window"
-for _ in $(seq 100); do grep -q '"alert done' "$dialogs" && break; sleep 0.1; done
+for _ in $(seq 600); do grep -q '"alert done' "$dialogs" && break; sleep 0.1; done
 grep -q '"alert done confirm=false prompt=null' "$dialogs" || e2e_fail "dialogs: $(tail -2 "$dialogs")"
-xdotool mousemove --window "$win" 300 200 click 3
-sleep 0.5
-e2e_screenshot page
 # Every visible window other than the host's counts: a context menu or a dialog would be one.
-menus=0
-for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null || true); do
-  [[ "$w" == "$win" ]] || menus=$((menus + 1))
-done
-e2e_expect_eq "other windows mapped" "$menus" "0"
+other_windows() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null || true); do
+    [[ "$w" == "$win" ]] || return 0
+  done
+  return 1
+}
+xdotool mousemove --window "$win" 300 200 click 3
+# The page saw the right click; a menu, had it been allowed, would come right after.
+for _ in $(seq 600); do grep -q '"alert contextmenu' "$dialogs" && break; sleep 0.1; done
+grep -q '"alert contextmenu' "$dialogs" || e2e_fail "the right click did not reach the page"
+e2e_never 1 "a window other than the page's was mapped" other_windows
+e2e_screenshot page
 kill "$pid"
 e2e_log "ok"

@@ -60,6 +60,14 @@ ns_stop() {
   kill -KILL "$NS_PID" 2>/dev/null || true
   wait "$NS_PID" 2>/dev/null || true
 }
+# True while an installed copy this test started runs.
+installed_running() {
+  local exe
+  for exe in /proc/[0-9]*/exe; do
+    [[ "$(readlink "$exe" 2>/dev/null)" == "$folder/mrxolbendifavq" ]] && return 0
+  done
+  return 1
+}
 # Ends the installed copies this test started (they run from this test's install folder).
 stop_installed() {
   local exe
@@ -139,10 +147,9 @@ sed -i 's/^AutoStart=.*/AutoStart=1\r/' "$folder/static.ini"
 gio launch "$menu/Aurvane.desktop" >>"$E2E_TMP/app.log" 2>&1 || e2e_fail "gio launch failed"
 win=$(e2e_wait_window FerrinAurvane 30) || e2e_fail "the menu entry started nothing: $(cat "$E2E_TMP/app.log")"
 e2e_close "$win"
-for _ in $(seq 100); do e2e_has_window FerrinAurvane || break; sleep 0.1; done
+for _ in $(seq 300); do installed_running || break; sleep 0.1; done
+installed_running && e2e_fail "the installed copy did not end after the close request"
 for _ in $(seq 100); do [[ -e "$autostart" ]] && break; sleep 0.1; done
-sleep 0.5
-stop_installed
 # The same command line as the menu entry's, with the hidden start.
 e2e_expect_eq "autostart command" "$(grep '^Exec=' "$autostart")" "$(grep '^Exec=' "$menu/Aurvane.desktop") -hh"
 # Started from it, the installed copy runs and shows nothing.
@@ -172,7 +179,8 @@ grep -q '^DisplayName=Other$' "$store" || e2e_fail "another program's entry went
 ns_run "$dl/12345_678" /s
 rc=$(ns_wait_rc 30) || e2e_fail "the quiet installer did not end"
 e2e_expect_eq "quiet installer exit code" "$rc" "0"
-sleep 3
+# A copy it started would be on its way by the time the installer ended.
+e2e_never 3 "/s started the installed copy" installed_running
 if e2e_has_window FerrinAurvane; then e2e_fail "/s started the installed copy"; fi
 ns_stop
 [[ -x "$folder/mrxolbendifavq" && -s "$folder/unist/Unist.xml" ]] || e2e_fail "/s installed nothing"

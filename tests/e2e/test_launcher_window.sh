@@ -9,7 +9,8 @@ printf '[mrvq]\r\nfilename=12345_678.exe\r\nstart=0\r\n' >"$ini"
 
 e2e_run_app ns
 win=$(e2e_wait_window FerrinAurvane 30) || e2e_fail "no window FerrinAurvane: $(cat "$E2E_TMP/app.log")"
-sleep 0.5
+# The window manager may place the window a moment after it is mapped.
+for _ in $(seq 300); do [[ "$(e2e_geometry "$win")" == "363 177 1194 725" ]] && break; sleep 0.1; done
 e2e_expect_eq "geometry" "$(e2e_geometry "$win")" "363 177 1194 725"
 e2e_screenshot launcher
 

@@ -87,13 +87,16 @@ for _ in $(seq 100); do grep -q grabbed "$E2E_TMP/grab.out" && break; sleep 0.1;
 grep -q grabbed "$E2E_TMP/grab.out" || e2e_fail "the helper could not grab F10"
 e2e_run_app ns
 launcher=$(launcher_window) || e2e_fail "no launcher with F10 taken: $(cat "$E2E_TMP/app.log")"
-sleep 1  # a message box would come with the launcher's creation; give it time to show
+# A message box would come with the launcher's creation, which is over once it is mapped.
+dialog_shown() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null); do
+    xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -q DIALOG && return 0
+  done
+  return 1
+}
+e2e_never 1 "a dialog was shown" dialog_shown
 kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "the program ended: $(cat "$E2E_TMP/app.log")"
-for id in $(xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null); do
-  if xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -q DIALOG; then
-    e2e_fail "a dialog was shown: $(xprop -id "$id" WM_NAME)"
-  fi
-done
 e2e_screenshot key-taken
 # The refused registration left none of its lock-key variants grabbed.
 for state in 16 2 18; do
