@@ -16,14 +16,10 @@ namespace {
 
 constexpr const char* kGameUrl = "http://127.0.0.1:18650/game/play/?server=3";
 
-class GameWindowTest : public AppTest {
+class GameWindowTest : public LauncherTest {
  protected:
   void Start(bool maximized = false, bool accountBound = true) {
-    WriteFile(IniPath(), "[mrvq]\nstart=1\n");
-    launcher = std::make_unique<CMainWnd>(-1);
-    SetMainWindow(launcher.get());
-    launcher->ShowWindow(SW_SHOW);
-    backend.RunPending();
+    StartLauncher();
     launcher->gameMaximized = maximized ? 1 : 0;
     launcher->accountBound = accountBound ? 1 : 0;
     launcher->gameUrl = kGameUrl;
@@ -43,9 +39,8 @@ class GameWindowTest : public AppTest {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
       EXPECT_EQ(RunningGameAnimations(), 0);
-      launcher.reset();
     }
-    AppTest::TearDown();
+    LauncherTest::TearDown();
   }
 
   CSlignGame* Game() { return launcher->gameWindow; }
@@ -99,8 +94,6 @@ class GameWindowTest : public AppTest {
     backend.Advance(ms);
     ASSERT_TRUE(Settle(before, frames, sleepers)) << "after " << ms << " ms";
   }
-
-  std::unique_ptr<CMainWnd> launcher;
 };
 
 TEST_F(GameWindowTest, OpensCentredWithThePageBelowTheCaptionAndHidesTheLauncher) {
