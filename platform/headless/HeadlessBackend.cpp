@@ -221,6 +221,11 @@ void HeadlessBackend::Sleep(int64_t ms) {
   --sleepingWorkers_;
 }
 
+void HeadlessBackend::Wake() {
+  // The platform wakes the loop once for every posted message.
+  if (!IsUiThread()) ++workerPosts_;
+}
+
 int HeadlessBackend::SleepingWorkers() const {
   std::lock_guard lock(clockMutex_);
   return sleepingWorkers_;

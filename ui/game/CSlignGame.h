@@ -72,8 +72,6 @@ class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
   // The banner frame on show (-1: none) and the busy frame on show (-1: none).
   int BannerFrame() const { return bannerFrame_; }
   int BusyFrame() const { return busyFrame_; }
-  // Animation frames received so far, to follow the workers.
-  int AnimationFrames() const { return animationFrames_; }
 
   RECT pageArea;
   bool serviceReceived = false;  // a customer-service parameter was handed over
@@ -130,7 +128,6 @@ class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
   std::shared_ptr<GameWorkerState> worker_;
   int bannerFrame_ = -1;
   int busyFrame_ = -1;
-  int animationFrames_ = 0;
   RECT normalRect_{};  // where a restore puts the window back
 };
 
