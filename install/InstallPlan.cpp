@@ -5,70 +5,10 @@
 #include "app/CIniSettings.h"
 #include "app/HostSettings.h"
 #include "platform/Ascii.h"
+#include "platform/DesktopEntry.h"
 #include "platform/FileNames.h"
-#include "platform/Utf8.h"
 
 namespace install {
-namespace {
-
-// Text a desktop entry value can carry: UTF-8 without control characters other than the three
-// its escapes name.
-bool IsWritable(std::string_view s) {
-  for (char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u < 0x20 && c != '\t' && c != '\n' && c != '\r') || u == 0x7F) return false;
-  }
-  return platform::IsValidUtf8(s);
-}
-
-// The escapes of a desktop entry's string values.
-std::string EscapeValue(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    switch (s[i]) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case ' ':
-        // Leading white space would be dropped by the reader.
-        out += i == 0 ? "\\s" : " ";
-        break;
-      default:
-        out += s[i];
-    }
-  }
-  return out;
-}
-
-// One quoted argument of an Exec line: quotes keep spaces and the reserved characters literal,
-// a backslash makes the four that stay special inside quotes literal, and a percent sign must
-// not be read as a field code.
-std::string QuoteExecArgument(std::string_view arg) {
-  std::string out = "\"";
-  for (char c : arg) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (c == '%') {
-      out += "%%";
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-  return out;
-}
-
-}  // namespace
 
 std::string InstallFolderFor(std::string_view appData) {
   if (appData.empty()) return "";
@@ -137,13 +77,7 @@ std::string GameHomeAddress(const HostSettings& hosts) {
 
 std::optional<std::string> DesktopEntryText(std::string_view name, std::string_view target,
                                             std::string_view icon) {
-  if (!IsWritable(name) || !IsWritable(target) || !IsWritable(icon)) return std::nullopt;
-  std::string text = "[Desktop Entry]\nType=Application\n";
-  text += "Name=" + EscapeValue(name) + "\n";
-  text += "Exec=" + EscapeValue(QuoteExecArgument(target)) + "\n";
-  if (!icon.empty()) text += "Icon=" + EscapeValue(icon) + "\n";
-  text += "Terminal=false\n";
-  return text;
+  return platform::DesktopEntryText({std::string(name), std::string(target), std::string(icon)});
 }
 
 InstallPlan PlanInstall(const InstallInputs& in) {

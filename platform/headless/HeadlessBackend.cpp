@@ -260,6 +260,11 @@ void HeadlessBackend::WakeSleepers() {
   clockChanged_.notify_all();
 }
 
+void HeadlessBackend::Wake() {
+  // The platform wakes the loop once for every posted message.
+  if (!IsUiThread()) ++workerPosts_;
+}
+
 int HeadlessBackend::SleepingWorkers() const {
   std::lock_guard lock(clockMutex_);
   return sleepingWorkers_;

@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -104,6 +105,9 @@ class HeadlessBackend : public Backend {
   // Worker threads waiting in Sleep for virtual time now; a test waits for a worker to settle
   // into its sleep before it moves time on.
   int SleepingWorkers() const;
+  // Messages posted so far from threads other than the user-interface thread: a test follows
+  // its workers' reports (animation frames, results) by them.
+  int WorkerPosts() const { return workerPosts_.load(); }
 
   // Input, in client coordinates of the window.
   void MouseMove(HWND hwnd, POINT p);
@@ -166,7 +170,7 @@ class HeadlessBackend : public Backend {
   std::unique_ptr<NativeBrowser> CreateBrowser(HWND parent, const BrowserParams& params) override;
   int RunLoop() override;
   void QuitLoop(int exitCode) override;
-  void Wake() override {}
+  void Wake() override;
   void RunModalLoop(const std::function<bool()>& done) override;
   int64_t NowMs() override;
   LocalTime LocalNow() override;
@@ -209,6 +213,7 @@ class HeadlessBackend : public Backend {
   bool websiteDataClearSucceeds_ = true;
   int webTrims_ = 0;
   int sleepingWorkers_ = 0;
+  std::atomic<int> workerPosts_{0};
   bool quit_ = false;
 };
 

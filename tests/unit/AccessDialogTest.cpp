@@ -40,18 +40,10 @@ TEST(AccessPageUrlTest, IdentifiersStayQueryValues) {
             "http://p.example/game/s/wdAccess/?name=mrvq&uid=a%26b%3Dc&suid=%23x%20y");
 }
 
-class AccessDialogTest : public AppTest {
+class AccessDialogTest : public LauncherTest {
  protected:
   void Start(const char* ini = "[mrvq]\nstart=1\nuid=12345\nfilename=678\n", int mode = -1) {
-    WriteFile(IniPath(), ini);
-    launcher = std::make_unique<CMainWnd>(mode);
-    SetMainWindow(launcher.get());
-    if (mode != 1) launcher->ShowWindow(SW_SHOW);
-    backend.RunPending();
-  }
-  void TearDown() override {
-    launcher.reset();
-    AppTest::TearDown();
+    StartLauncher(ini, mode);
   }
   CWebDlg* Dialog() { return launcher->AccessDialog(); }
   HWND DialogHwnd() { return Dialog()->GetSafeHwnd(); }
@@ -65,7 +57,6 @@ class AccessDialogTest : public AppTest {
   bool Call(const std::string& name, std::vector<std::string> args) {
     return headless_test::PageCall(backend, DialogHwnd(), kAccessBrowserId, name, args);
   }
-  std::unique_ptr<CMainWnd> launcher;
 };
 
 TEST_F(AccessDialogTest, LoadsTheAccessPageOverTheBrowserAreaAndRevealsOnce) {

@@ -1,5 +1,6 @@
-// The application tests' fixture: the headless backend of HeadlessTest, plus a temporary folder
-// that plays the running executable's folder (static.ini lies there) with a home inside it.
+// The application tests' fixtures: AppTest, the headless backend of HeadlessTest plus a temporary
+// folder that plays the running executable's folder (static.ini lies there) with a home inside
+// it; LauncherTest, which also starts the launcher as the program does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include "platform/Resources.h"
 #include "tests/unit/HeadlessFixture.h"
+#include "ui/launcher/CMainWnd.h"
 
 // Puts a resource of the program in place for one test and puts back what was there before.
 class ResourceSwap {
@@ -61,4 +63,24 @@ class AppTest : public headless_test::HeadlessTest {
   }
 
   std::string dir;
+};
+
+class LauncherTest : public AppTest {
+ protected:
+  // Starts the launcher the way start-up does: with static.ini holding `ini` (nullptr keeps the
+  // file the test wrote), created in start mode `mode`, made the main window and shown unless
+  // the start is hidden; then the messages its creation posted are run.
+  void StartLauncher(const char* ini = "[mrvq]\nstart=1\n", int mode = -1) {
+    if (ini != nullptr) WriteFile(IniPath(), ini);
+    launcher = std::make_unique<CMainWnd>(mode);
+    SetMainWindow(launcher.get());
+    if (mode != 1) launcher->ShowWindow(SW_SHOW);
+    backend.RunPending();
+  }
+  void TearDown() override {
+    launcher.reset();
+    AppTest::TearDown();
+  }
+
+  std::unique_ptr<CMainWnd> launcher;
 };

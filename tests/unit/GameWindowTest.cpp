@@ -16,20 +16,17 @@ namespace {
 
 constexpr const char* kGameUrl = "http://127.0.0.1:18650/game/play/?server=3";
 
-class GameWindowTest : public AppTest {
+class GameWindowTest : public LauncherTest {
  protected:
   void Start(bool maximized = false, bool accountBound = true) {
-    WriteFile(IniPath(), "[mrvq]\nstart=1\n");
-    launcher = std::make_unique<CMainWnd>(-1);
-    SetMainWindow(launcher.get());
-    launcher->ShowWindow(SW_SHOW);
-    backend.RunPending();
+    StartLauncher();
     launcher->gameMaximized = maximized ? 1 : 0;
     launcher->accountBound = accountBound ? 1 : 0;
     launcher->gameUrl = kGameUrl;
     launcher->serverName = "三区";
     launcher->SendMessage(kMsgOpenGame);
     backend.RunPending();
+    if (Game() != nullptr) workers.push_back(Game()->WorkerState());
   }
   void TearDown() override {
     if (launcher) {
@@ -38,14 +35,13 @@ class GameWindowTest : public AppTest {
         launcher->PostMessage(kMsgLeaveGame);
       }
       // The workers see the window gone at their next wake-up and end.
-      for (int i = 0; i < 5000 && RunningGameAnimations() > 0; ++i) {
+      for (int i = 0; i < 5000 && !WorkersEnded(); ++i) {
         backend.Advance(200);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
-      EXPECT_EQ(RunningGameAnimations(), 0);
-      launcher.reset();
+      EXPECT_TRUE(WorkersEnded());
     }
-    AppTest::TearDown();
+    LauncherTest::TearDown();
   }
 
   CSlignGame* Game() { return launcher->gameWindow.get(); }
@@ -72,13 +68,22 @@ class GameWindowTest : public AppTest {
     return n;
   }
 
-  // Follows the animation workers: waits (in real time) until the window has received `frames`
-  // more frames and every worker sleeps on the virtual clock again.
+  // Every worker of the game windows this test opened has ended: the state they share with
+  // their window is held by nothing else than that window, if it is still open.
+  bool WorkersEnded() const {
+    for (const auto& w : workers) {
+      if (w.use_count() > 1) return false;
+    }
+    return true;
+  }
+  // Follows the animation workers: waits (in real time) until they have posted `frames` more
+  // frames (counted from `before` posts) and every worker sleeps on the virtual clock again, then
+  // lets the window receive them.
   bool Settle(int before, int frames, int sleepers) {
     for (int i = 0; i < 5000; ++i) {
-      backend.RunPending();
-      if (Game()->AnimationFrames() >= before + frames && backend.SleepingWorkers() == sleepers) {
-        return Game()->AnimationFrames() == before + frames;
+      if (backend.WorkerPosts() >= before + frames && backend.SleepingWorkers() == sleepers) {
+        backend.RunPending();
+        return backend.WorkerPosts() == before + frames;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -95,12 +100,12 @@ class GameWindowTest : public AppTest {
   }
   // Moves virtual time on by `ms` and waits for `frames` frames.
   void Step(int ms, int frames, int sleepers = 1) {
-    const int before = Game()->AnimationFrames();
+    const int before = backend.WorkerPosts();
     backend.Advance(ms);
     ASSERT_TRUE(Settle(before, frames, sleepers)) << "after " << ms << " ms";
   }
 
-  std::unique_ptr<CMainWnd> launcher;
+  std::vector<std::weak_ptr<GameWorkerState>> workers;
 };
 
 TEST_F(GameWindowTest, OpensCentredWithThePageBelowTheCaptionAndHidesTheLauncher) {
@@ -371,7 +376,8 @@ TEST_F(GameWindowTest, TheBannerCyclesUntilTheAccountIsBound) {
   ASSERT_TRUE(WaitFor([&] { return g->trialBanner == RECT{0, 0, -1, -1}; }));
   EXPECT_EQ(g->BannerFrame(), -1);
   backend.Advance(150);
-  ASSERT_TRUE(WaitFor([] { return RunningGameAnimations() == 0; }));
+  // Only the window still holds the state it shares with its workers.
+  ASSERT_TRUE(WaitFor([&] { return g->WorkerState().use_count() == 1; }));
 }
 
 TEST_F(GameWindowTest, TheBannerWaitsForTheWindowToShow) {
@@ -383,9 +389,10 @@ TEST_F(GameWindowTest, TheBannerWaitsForTheWindowToShow) {
   auto* game = new CSlignGame();  // made, not shown
   ASSERT_TRUE(game->Create());
   launcher->gameWindow = game;
+  workers.push_back(game->WorkerState());
   backend.Advance(1000);
-  EXPECT_EQ(RunningGameAnimations(), 0);
-  EXPECT_EQ(game->AnimationFrames(), 0);
+  EXPECT_EQ(game->WorkerState().use_count(), 1);  // no worker holds it
+  EXPECT_EQ(backend.WorkerPosts(), 0);
   game->ShowWindow(SW_SHOW);
   backend.Advance(50);
   ASSERT_TRUE(Settle(0, 1, 1));
@@ -409,7 +416,7 @@ TEST_F(GameWindowTest, TheBusyIndicatorRunsFramesZeroToSevenThenOneToSeven) {
     Step(80, 1);
     frames.push_back(g->BusyFrame());
   }
-  const int before = g->AnimationFrames();
+  const int before = backend.WorkerPosts();
   backend.Advance(80);
   ASSERT_TRUE(Settle(before, 1, 0));
   frames.push_back(g->BusyFrame());
@@ -426,18 +433,18 @@ TEST_F(GameWindowTest, ClosingWhileBothAnimationsRunStopsTheWorkers) {
   const std::shared_ptr<GameWorkerState> shared = g->WorkerState();
   const HWND hwnd = GameHwnd();
   backend.Advance(40);
-  EXPECT_EQ(RunningGameAnimations(), 2);
+  EXPECT_EQ(shared.use_count(), 4);  // the window, this test and the two workers
   backend.messageBoxAnswers = {IDOK};
   backend.MouseMove(hwnd, In(g->closeButton));
   backend.Click(hwnd, In(g->closeButton));
   ASSERT_EQ(launcher->gameWindow.get(), nullptr);
   EXPECT_FALSE(CWnd::IsWindow(hwnd));
   EXPECT_FALSE(shared->bannerGate);
-  for (int i = 0; i < 5000 && RunningGameAnimations() > 0; ++i) {
+  for (int i = 0; i < 5000 && shared.use_count() > 1; ++i) {
     backend.Advance(50);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_EQ(RunningGameAnimations(), 0);
+  EXPECT_EQ(shared.use_count(), 1);
   EXPECT_TRUE(launcher->IsWindowVisible());
 }
 

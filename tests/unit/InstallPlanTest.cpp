@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "platform/DesktopEntry.h"
 #include "platform/IniStore.h"
 #include "tests/unit/AppTestSupport.h"
 
@@ -95,45 +96,6 @@ TEST_F(InstallPlanFileTest, FileNamesReadBackUnchanged) {
   EXPECT_EQ(install::StorableFileName("12\n345_6\r\n78"), "12345_678");
 }
 
-// The Exec value of a desktop entry read back as a desktop reads it: the string escapes first,
-// then field codes, then the quoting of the one argument.
-std::optional<std::string> ExecArgument(const std::string& entry) {
-  const size_t at = entry.find("\nExec=");
-  if (at == std::string::npos) return std::nullopt;
-  const std::string raw = entry.substr(at + 6, entry.find('\n', at + 6) - at - 6);
-  std::string value;
-  for (size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] != '\\' || i + 1 == raw.size()) {
-      value += raw[i];
-      continue;
-    }
-    const char e = raw[++i];
-    value += e == 's' ? ' ' : e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
-  }
-  std::string expanded;
-  for (size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '%') {
-      if (i + 1 == value.size() || value[i + 1] != '%') return std::nullopt;  // a field code
-      ++i;
-    }
-    expanded += value[i];
-  }
-  if (expanded.size() < 2 || expanded.front() != '"' || expanded.back() != '"') {
-    return std::nullopt;
-  }
-  std::string arg;
-  for (size_t i = 1; i + 1 < expanded.size(); ++i) {
-    char c = expanded[i];
-    if (c == '"' || c == '`' || c == '$') return std::nullopt;  // must have been escaped
-    if (c == '\\') {
-      c = expanded[++i];
-      if (c != '"' && c != '`' && c != '$' && c != '\\') return std::nullopt;
-    }
-    arg += c;
-  }
-  return arg;
-}
-
 TEST(InstallPlanTest, DesktopEntriesStartTheTargetWhateverItsPath) {
   const std::string targets[] = {
       "/home/p/.local/share/plyroom/mrxolbendifavq/mrxolbendifavq",
@@ -141,18 +103,23 @@ TEST(InstallPlanTest, DesktopEntriesStartTheTargetWhateverItsPath) {
       "/home/玩家/新 建/unists",
       "/home/tab\there/new\nline/%f/unists",
   };
+  // Read back with the key-file parser the desktops use.
   for (const std::string& target : targets) {
     const auto entry = install::DesktopEntryText("卸载Aurvane", target, "");
     ASSERT_TRUE(entry) << target;
-    EXPECT_EQ(ExecArgument(*entry), target) << *entry;
     EXPECT_TRUE(entry->starts_with("[Desktop Entry]\nType=Application\n")) << *entry;
-    EXPECT_NE(entry->find("\nName=卸载Aurvane\n"), std::string::npos) << *entry;
-    EXPECT_EQ(entry->find("Icon="), std::string::npos);
+    const auto read = platform::ReadDesktopEntry(*entry);
+    ASSERT_TRUE(read) << *entry;
+    EXPECT_EQ(read->program, target) << *entry;
+    EXPECT_EQ(read->name, "卸载Aurvane");
+    EXPECT_EQ(read->icon, "");
   }
   const auto withIcon = install::DesktopEntryText(" Aurvane", "/x/y", "/a b/FerrinAurvane.png");
   ASSERT_TRUE(withIcon);
-  EXPECT_NE(withIcon->find("\nName=\\sAurvane\n"), std::string::npos) << *withIcon;
-  EXPECT_NE(withIcon->find("\nIcon=/a b/FerrinAurvane.png\n"), std::string::npos) << *withIcon;
+  const auto read = platform::ReadDesktopEntry(*withIcon);
+  ASSERT_TRUE(read) << *withIcon;
+  EXPECT_EQ(read->name, " Aurvane") << *withIcon;
+  EXPECT_EQ(read->icon, "/a b/FerrinAurvane.png");
 
   // Text no entry can hold is not written at all rather than written wrong.
   EXPECT_FALSE(install::DesktopEntryText("Aurvane", "/a/\x01/b", ""));

@@ -7,25 +7,17 @@
 
 namespace {
 
-class LauncherButtonsTest : public AppTest {
+class LauncherButtonsTest : public LauncherTest {
  protected:
   void SetUp() override {
-    AppTest::SetUp();
+    LauncherTest::SetUp();
     WriteFile(IniPath(), "[mrvq]\nstart=1\n");
   }
   void Start() {
-    launcher = std::make_unique<CMainWnd>(-1);
-    SetMainWindow(launcher.get());
-    launcher->ShowWindow(SW_SHOW);
-    backend.RunPending();
+    StartLauncher(nullptr);
     hwnd = launcher->GetSafeHwnd();
   }
-  void TearDown() override {
-    launcher.reset();
-    AppTest::TearDown();
-  }
   int State(int button) const { return launcher->ButtonAt(button).state; }
-  std::unique_ptr<CMainWnd> launcher;
   HWND hwnd = kNoWindow;
 };
 

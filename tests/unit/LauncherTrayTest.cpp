@@ -8,20 +8,9 @@
 
 namespace {
 
-class LauncherTrayTest : public AppTest {
+class LauncherTrayTest : public LauncherTest {
  protected:
-  void Start(const char* ini = "[mrvq]\nstart=1\n") {
-    WriteFile(IniPath(), ini);
-    launcher = std::make_unique<CMainWnd>(-1);
-    SetMainWindow(launcher.get());
-    launcher->ShowWindow(SW_SHOW);
-    backend.RunPending();
-  }
-  void TearDown() override {
-    launcher.reset();
-    AppTest::TearDown();
-  }
-  std::unique_ptr<CMainWnd> launcher;
+  void Start(const char* ini = "[mrvq]\nstart=1\n") { StartLauncher(ini); }
 };
 
 TEST_F(LauncherTrayTest, IconAndMenu) {

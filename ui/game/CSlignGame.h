@@ -84,8 +84,6 @@ class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
   // The banner frame on show (-1: none) and the busy frame on show (-1: none).
   int BannerFrame() const { return bannerFrame_; }
   int BusyFrame() const { return busyFrame_; }
-  // Animation frames received so far, to follow the workers.
-  int AnimationFrames() const { return animationFrames_; }
 
   // The customer-service connection (GameConnection.cpp): the parameter's seven fields, the
   // library's calls with them, and the chat's life.
@@ -181,7 +179,6 @@ class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
   bool chatHiddenWithGame_ = false;
   int bannerFrame_ = -1;
   int busyFrame_ = -1;
-  int animationFrames_ = 0;
   RECT normalRect_{};  // where a restore puts the window back
 };
 

@@ -6,8 +6,6 @@
 
 namespace {
 
-std::atomic<int> gRunning{0};
-
 // Sleeps until `due` on the platform's clock. Frames keep to a fixed schedule, so a late wake-up
 // shortens the next wait instead of stretching the animation.
 void SleepUntil(int64_t due) {
@@ -18,11 +16,7 @@ void SleepUntil(int64_t due) {
 // Runs `body` on a detached thread; the state it holds keeps what it shares alive.
 template <class Body>
 void StartWorker(Body body) {
-  ++gRunning;
-  std::thread([body = std::move(body)]() mutable {
-    body();
-    --gRunning;
-  }).detach();
+  std::thread(std::move(body)).detach();
 }
 
 }  // namespace
@@ -68,8 +62,4 @@ void StartBusyAnimation(std::shared_ptr<GameWorkerState> state) {
     }
     if (state->windowOpen) platform::PostMessage(state->window, kMsgBusyDone, 0, 0);
   });
-}
-
-int RunningGameAnimations() {
-  return gRunning.load();
 }

@@ -47,6 +47,3 @@ struct GameWorkerState {
 void StartBannerAnimation(std::shared_ptr<GameWorkerState> state, bool haveImage);
 // Starts the busy indicator's worker.
 void StartBusyAnimation(std::shared_ptr<GameWorkerState> state);
-
-// Animation workers of any game window that have not ended yet.
-int RunningGameAnimations();

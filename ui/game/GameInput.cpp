@@ -145,7 +145,6 @@ bool CSlignGame::BeginCacheClearing() {
 
 void CSlignGame::OnBannerFrame(int step) {
   if (worker_->bannerStopped || trialBanner.Width() <= 0) return;
-  ++animationFrames_;
   // The strip holds nine frames; the tenth step finds nothing to draw and leaves the last.
   if (step < 0 || step >= kBannerFrames) return;
   bannerFrame_ = step;
@@ -153,7 +152,6 @@ void CSlignGame::OnBannerFrame(int step) {
 }
 
 void CSlignGame::OnBannerCycle() {
-  ++animationFrames_;
   if (AccountBound()) EndBanner();
 }
 
@@ -165,13 +163,11 @@ void CSlignGame::EndBanner() {
 }
 
 void CSlignGame::OnBusyFrame(int frame) {
-  ++animationFrames_;
   busyFrame_ = frame;
   InvalidateRect(clearCacheButton);
 }
 
 void CSlignGame::OnBusyDone() {
-  ++animationFrames_;
   busyFrame_ = -1;
   InvalidateRect(clearCacheButton);
 }
