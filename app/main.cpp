@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/CYxGameWeb.h"
+#include "net/Heartbeat.h"
 #include "platform/CommandLine.h"
 #include "platform/FontConfig.h"
 #include "platform/Resources.h"
@@ -32,5 +33,7 @@ int main(int argc, char** argv) {
   }
   const int code = app.Run();
   app.ExitInstance();
+  // No reporter thread outlives main: asleep or waiting for the portal, each ends now.
+  net::StopAllHeartbeats();
   return code;
 }

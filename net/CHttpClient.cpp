@@ -68,21 +68,19 @@ std::string DecodeUtf8(std::string&& bytes) {
   return out;
 }
 
+// An absolute http or https address (the scheme in any case). libcurl is held to these two
+// schemes as well, for the address and for every redirect.
 bool IsWebScheme(std::string_view url) {
-  CURLU* parsed = curl_url();
-  if (parsed == nullptr) return false;
-  bool ok = false;
-  // Only absolute addresses: a missing scheme is not guessed.
-  if (curl_url_set(parsed, CURLUPART_URL, std::string(url).c_str(), 0) == CURLUE_OK) {
-    char* scheme = nullptr;
-    if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) {
-      const std::string_view s(scheme);
-      ok = s == "http" || s == "https";
-      curl_free(scheme);
+  const auto startsWith = [&](std::string_view prefix) {
+    if (url.size() <= prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+      char c = url[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != prefix[i]) return false;
     }
-  }
-  curl_url_cleanup(parsed);
-  return ok;
+    return true;
+  };
+  return startsWith("http://") || startsWith("https://");
 }
 
 }  // namespace
@@ -104,10 +102,6 @@ struct CHttpClient::Session {
     }
     self->body.append(data, bytes);
     return bytes;
-  }
-
-  static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Session*>(user)->aborted.load() ? 1 : 0;
   }
 };
 
@@ -139,9 +133,6 @@ CHttpClient::CHttpClient(HttpTimeouts timeouts) : session_(std::make_unique<Sess
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Session::Write);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &s);
-  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Session::Progress);
-  curl_easy_setopt(e, CURLOPT_XFERINFODATA, &s);
   // Certificates are verified (libcurl's default, kept on purpose), and the proxy comes from the
   // user's environment (http_proxy, https_proxy, no_proxy), as libcurl reads it by default.
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -182,7 +173,10 @@ int CHttpClient::Fetch(std::string_view url, std::string& text) {
       }
       break;
     }
-    curl_multi_poll(s.multi, nullptr, 0, 1000, nullptr);
+    if (curl_multi_poll(s.multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
   }
   curl_multi_remove_handle(s.multi, s.easy);
 

@@ -15,16 +15,16 @@
 // with the first successful "init" and ends when the library is unloaded or the process exits;
 // "ongetlok(NULL)" returns once no callback runs, and none starts afterwards.
 #include <curl/curl.h>
-#include <iconv.h>
 
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include "platform/Cp936.h"
 
 #define LUMICHAT_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -44,28 +44,9 @@ std::string Text(const char* s) {
   return s != nullptr ? std::string(s) : std::string();
 }
 
-// Code page 936 to UTF-8; bytes that do not convert become U+FFFD.
+// The program's texts are code page 936; the service speaks UTF-8.
 std::string Utf8FromCp936(std::string_view in) {
-  std::string out;
-  if (in.empty()) return out;
-  iconv_t cd = iconv_open("UTF-8", "CP936");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
-  char* src = const_cast<char*>(in.data());
-  size_t left = in.size();
-  char buffer[512];
-  while (left > 0) {
-    char* dst = buffer;
-    size_t room = sizeof buffer;
-    const size_t r = iconv(cd, &src, &left, &dst, &room);
-    out.append(buffer, static_cast<size_t>(dst - buffer));
-    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-      out += "\xEF\xBF\xBD";
-      ++src;
-      --left;
-    }
-  }
-  iconv_close(cd);
-  return out;
+  return platform::FromCp936(in);
 }
 
 std::string Encode(std::string_view value) {
@@ -188,7 +169,7 @@ struct Library {
         }
         break;
       }
-      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+      if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) break;
     }
     curl_multi_remove_handle(multi, easy);
     status = 0;
@@ -223,14 +204,20 @@ struct Library {
   }
 };
 
+std::atomic<Library*> gLibrary{nullptr};
+
 Library& Lib() {
-  static Library* library = new Library;  // lives until the process ends
+  static Library* library = [] {
+    auto* made = new Library;  // lives until the process ends
+    gLibrary = made;
+    return made;
+  }();
   return *library;
 }
 
 // Ends the notice thread when the library is unloaded or the process exits.
 __attribute__((destructor)) void Unload() {
-  Lib().Stop();
+  if (Library* library = gLibrary.load()) library->Stop();
 }
 
 }  // namespace

@@ -221,6 +221,38 @@ TEST_F(HeartbeatTest, ARealReportReachesThePortalInTheRequestShape) {
   EXPECT_NE(requests[0].find("\r\nAccept-Language: zh-cn\r\n"), std::string::npos);
 }
 
+TEST_F(HeartbeatTest, HugeValuesGoOutWholeAndThePortalDecides) {
+  loopback::Server portal(
+      [](const std::string&) { return loopback::Response("URI too long", 414, "URI Too Long"); });
+  const std::string huge(100 * 1024, 'u');
+  net::StartHeartbeat("127.0.0.1:" + std::to_string(portal.port()), huge, "317", "3",
+                      std::make_shared<HeartbeatControl>());
+  ASSERT_TRUE(AllEnded());
+  const std::vector<std::string> requests = portal.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_NE(requests[0].find("userid=" + huge + "&g_id=317"), std::string::npos);
+}
+
+// The real clock's sleep, as the desktop backend has it: a wake-up with the flag set ends it at
+// once, one without the flag does not.
+TEST(WorkerSleepTest, TheRealClockSleepEndsOnlyWhenWokenWithItsFlag) {
+  platform::headless::HeadlessBackend backend;
+  std::atomic<bool> stop{false};
+  std::atomic<int> result{-1};
+  const auto start = std::chrono::steady_clock::now();
+  std::thread sleeper([&] { result = backend.Backend::SleepUnlessStopped(60000, stop) ? 1 : 0; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  backend.Backend::WakeSleepers();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(result, -1);
+  stop = true;
+  backend.Backend::WakeSleepers();
+  sleeper.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(backend.Backend::SleepUnlessStopped(1, std::atomic<bool>{false}));
+}
+
 TEST(HeartbeatUrlTest, OnlyBytesThatWouldChangeTheAddressAreEncoded) {
   struct Case {
     std::string value;

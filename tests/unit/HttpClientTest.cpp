@@ -142,7 +142,8 @@ TEST(HttpClientTest, RedirectsStayOnTheWeb) {
   EXPECT_EQ(client.Fetch(server.Url("/to-file"), text), CHttpClient::kFailed);
   EXPECT_EQ(text, "");
   EXPECT_EQ(client.Fetch(server.Url("/loop"), text), CHttpClient::kFailed);
-  EXPECT_LE(server.Requests().size(), 2u + 1u + 6u);
+  // The moved page and its target, the file redirect alone, the loop and its five redirects.
+  EXPECT_EQ(server.Requests().size(), 2u + 1u + 6u);
 }
 
 TEST(HttpClientTest, AbortEndsAFetchInProgressAtOnce) {
