@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "install/Installer.h"
-#include "net/Heartbeat.h"
 #include "platform/Platform.h"
 #include "platform/Posix.h"
 #include "platform/Wnd.h"
@@ -49,8 +48,7 @@ int CYxGameWeb::ExitInstance() {
   SetMainWindow(nullptr);
   m_pMainWnd.reset();
   // No worker may reach the platform once the program has ended: the customer-service library's
-  // notices are turned away, the blinkers and the heartbeat reporters end now.
+  // notices are turned away and the VIP button's blinkers end now.
   ShutdownCustomerService();
-  net::StopAllHeartbeats();
   return 0;
 }

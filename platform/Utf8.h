@@ -1,9 +1,11 @@
 // UTF-8 well-formedness, the one rule the program checks text from outside against (archive
-// entry names, paths written into desktop entries).
+// entry names, paths written into desktop entries, HTTP bodies, the customer-service library's
+// replies).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -50,5 +52,10 @@ inline bool IsValidUtf8(std::string_view s) {
   }
   return true;
 }
+
+// The valid UTF-8 text of `bytes`: each byte that does not begin a valid sequence becomes U+FFFD,
+// as the system's UTF-8 decoder does. Zero bytes are text like any other; valid text comes back
+// untouched.
+std::string ValidUtf8(std::string bytes);
 
 }  // namespace platform

@@ -152,8 +152,14 @@ sleep 0.5
 e2e_screenshot chat
 import -window root -crop "831x673+544+203" "$E2E_ARTIFACTS/$E2E_NAME-chat-panel.png"
 
+# Its title bar drags it, inside the game window only.
+xdotool mousemove $((544 + 300)) $((203 + 12)) sleep 0.2 mousedown 1 sleep 0.1 \
+  mousemove $((544 + 400)) $((203 + 100)) sleep 0.1 mousemove 1919 1079 sleep 0.3 mouseup 1
+dragged() { [[ "$(e2e_geometry "$chat")" == "1089 407 831 673" ]]; }
+wait_for 5 dragged || e2e_fail "the drag left the panel at $(e2e_geometry "$chat")"
+
 # 4. The panel's close button closes it; the button stops blinking; the heartbeat has stopped.
-click_screen $((544 + 811)) $((203 + 12))
+click_screen $((1089 + 811)) $((407 + 12))
 for _ in $(seq 50); do window_of_size 831 673 >/dev/null || break; sleep 0.1; done
 window_of_size 831 673 >/dev/null && e2e_fail "the close button left the chat open"
 away

@@ -5,6 +5,7 @@
 #include "platform/Cp936.h"
 #include "platform/FileNames.h"
 #include "platform/Platform.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -18,34 +19,6 @@ using SetLnkFn = const char* (*)(const char*, const char*, const char*, const ch
 template <class Fn>
 Fn As(void* symbol) {
   return reinterpret_cast<Fn>(symbol);
-}
-
-// Length of the valid UTF-8 sequence at the start of `s`, or 0.
-size_t Utf8SequenceLength(std::string_view s) {
-  const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char c = b(0);
-  if (c < 0x80) return 1;
-  size_t n;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    if (c == 0xE0) lo = 0xA0;  // no overlong forms
-    if (c == 0xED) hi = 0x9F;  // no surrogates
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (s.size() < n) return 0;
-  if (b(1) < lo || b(1) > hi) return 0;
-  for (size_t i = 2; i < n; ++i) {
-    if (b(i) < 0x80 || b(i) > 0xBF) return 0;
-  }
-  return n;
 }
 
 }  // namespace
@@ -122,19 +95,5 @@ std::string ServiceLibraryPath() {
 }
 
 std::string DecodeServiceText(const char* text) {
-  if (text == nullptr) return {};
-  std::string_view rest(text);
-  std::string out;
-  out.reserve(rest.size());
-  while (!rest.empty()) {
-    const size_t n = Utf8SequenceLength(rest);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";
-      rest.remove_prefix(1);
-    } else {
-      out.append(rest.substr(0, n));
-      rest.remove_prefix(n);
-    }
-  }
-  return out;
+  return text != nullptr ? platform::ValidUtf8(text) : std::string();
 }
