@@ -27,6 +27,7 @@ measure() {
   local pattern=$1
   shift
   local out="$tmp/out.$RANDOM"
+  : >"$out"
   "$@" >"$out" 2>&1 &
   local pid=$!
   for _ in $(seq 600); do grep -qE "$pattern" "$out" && break; sleep 0.05; done

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Start-up of the launcher until its access page has loaded, against a bare WebKitGTK window
 # loading the same page with the same fonts (the program's font alias file), in one run:
-# milliseconds from process start to the page's first request reaching the portal and to the
-# page's load, and the proportional set size of the process tree (the program and its engine
-# processes) at that moment. Prints the medians of several alternating runs.
+# milliseconds from starting the process to the page's first request reaching the portal and to
+# the program reporting the page's load, and the proportional set size of the process tree (the
+# program and its engine processes) at that moment. Prints the medians of several alternating
+# runs and the ratios.
 #   bench/engine/startup_bench.sh [build folder] [runs]
 set -euo pipefail
 runs=${2:-7}
@@ -41,18 +42,21 @@ measure() {
   local pattern=$1
   shift
   local out="$tmp/out.$RANDOM"
+  : >"$out"
   curl -s -X POST "$base/__reset" >/dev/null
   local start
   start=$(date +%s%N)
   "$@" >"$out" 2>&1 &
   local pid=$!
   local line=""
-  for _ in $(seq 300); do
+  for _ in $(seq 1500); do
     line=$(grep -m1 -E "$pattern" "$out" || true)
     [[ -n "$line" ]] && break
-    sleep 0.02
+    sleep 0.005
   done
-  local ms=${line##* }
+  # Both times count from the moment the script starts the program, on the wall clock the
+  # portal's record uses too: exec and library loading are in both, as a player waits for them.
+  local ms=$((($(date +%s%N) - start) / 1000000))
   local pss
   pss=$(tree_pss "$pid")
   kill "$pid" 2>/dev/null || true

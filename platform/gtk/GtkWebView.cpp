@@ -140,6 +140,11 @@ Engine& TheEngine() {
         webkit_web_context_get_cookie_manager(engine.context), (data + "/cookies.sqlite").c_str(),
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   }
+  // The program is no browser: no page is ever gone back to, and a closed page's engine process
+  // is not kept for a page to come. The browser model keeps both (a cache of previous pages and
+  // of finished engine processes) and large memory caches; the document-browser model keeps a
+  // moderate memory cache and the disk cache, and lets a closed view's process end.
+  webkit_web_context_set_cache_model(engine.context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   g_signal_connect(engine.context, "initialize-web-extensions", G_CALLBACK(InitializeExtensions),
                    &engine);
   return engine;
@@ -208,6 +213,8 @@ class GtkWebView : public NativeBrowser {
     webkit_web_view_stop_loading(view_);
     gtk_widget_destroy(GTK_WIDGET(view_));
     g_object_unref(view_);
+    // What the view held in this process (its page's frames above all) goes back to the system.
+    ::malloc_trim(0);
   }
 
   void Navigate(const std::string& url) override {

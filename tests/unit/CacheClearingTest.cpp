@@ -39,7 +39,7 @@ class CacheClearingTest : public AppTest {
   }
   void TearDown() override {
     // Workers still running hold on to nothing of the test, but they use the backend.
-    for (int i = 0; i < 5000 && (RunningCacheWorkers() > 0 || RunningGameAnimations() > 0); ++i) {
+    for (int i = 0; i < 5000 && (RunningCacheWorkers() > 0 || GameWorkersRunning()); ++i) {
       backend.Advance(100);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -50,7 +50,7 @@ class CacheClearingTest : public AppTest {
         launcher->PostMessage(kMsgLeaveGame);
         backend.RunPending();
       }
-      for (int i = 0; i < 5000 && RunningGameAnimations() > 0; ++i) {
+      for (int i = 0; i < 5000 && GameWorkersRunning(); ++i) {
         backend.Advance(100);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
@@ -104,6 +104,14 @@ class CacheClearingTest : public AppTest {
 
   std::string cache;
   std::string outside;
+  // True while a worker of the last game window opened still runs: the window (while it is open)
+  // and its workers are the only holders of the state they share.
+  bool GameWorkersRunning() {
+    const std::shared_ptr<GameWorkerState> state = gameWorkers_.lock();
+    if (!state) return false;
+    return state.use_count() > 1 + (launcher && launcher->gameWindow ? 1 : 0);
+  }
+  std::weak_ptr<GameWorkerState> gameWorkers_;
   std::unique_ptr<CMainWnd> launcher;
 };
 
@@ -287,6 +295,7 @@ TEST_F(CacheClearingTest, TheCaptionButtonClearsOnceAtATimeAndEndsTheBusyIndicat
   backend.RunPending();
   CSlignGame* game = launcher->gameWindow.get();
   ASSERT_NE(game, nullptr);
+  gameWorkers_ = game->WorkerState();
   File("f");
   const RECT button = game->clearCacheButton;
   const POINT at{button.left + 10, button.top + 10};
@@ -299,7 +308,7 @@ TEST_F(CacheClearingTest, TheCaptionButtonClearsOnceAtATimeAndEndsTheBusyIndicat
   backend.Click(game->GetSafeHwnd(), at);
   EXPECT_EQ(RunningCacheWorkers(), 1);
   ASSERT_TRUE(WaitFor([&] { return Left().empty(); }));
-  for (int i = 0; i < 5000 && (RunningCacheWorkers() > 0 || RunningGameAnimations() > 0); ++i) {
+  for (int i = 0; i < 5000 && (RunningCacheWorkers() > 0 || GameWorkersRunning()); ++i) {
     backend.Advance(40);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

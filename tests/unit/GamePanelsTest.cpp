@@ -36,6 +36,7 @@ class GamePanelsTest : public AppTest {
     launcher->SendMessage(kMsgOpenGame);
     backend.RunPending();
     ASSERT_NE(Game(), nullptr);
+    gameWorkers_ = Game()->WorkerState();
   }
   void TearDown() override {
     if (launcher) {
@@ -44,7 +45,7 @@ class GamePanelsTest : public AppTest {
         launcher->PostMessage(kMsgLeaveGame);
         backend.RunPending();
       }
-      for (int i = 0; i < 5000 && RunningGameAnimations() > 0; ++i) {
+      for (int i = 0; i < 5000 && GameWorkersRunning(); ++i) {
         backend.Advance(200);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
@@ -53,6 +54,14 @@ class GamePanelsTest : public AppTest {
     AppTest::TearDown();
   }
 
+  // True while a worker of the last game window opened still runs: the window (while it is open)
+  // and its workers are the only holders of the state they share.
+  bool GameWorkersRunning() {
+    const std::shared_ptr<GameWorkerState> state = gameWorkers_.lock();
+    if (!state) return false;
+    return state.use_count() > 1 + (launcher && launcher->gameWindow ? 1 : 0);
+  }
+  std::weak_ptr<GameWorkerState> gameWorkers_;
   CSlignGame* Game() { return launcher->gameWindow.get(); }
   HWND GameHwnd() { return Game()->GetSafeHwnd(); }
   POINT In(const RECT& r) { return {r.left + r.Width() / 2, r.top + r.Height() / 2}; }

@@ -494,7 +494,7 @@ TEST_F(GameWindowTest, PartialRepaintsMatchAFullRepaint) {
   backend.MouseMove(GameHwnd(), {200, 15});
   expectSameAsFull(caption, "hover off");
   ASSERT_TRUE(g->BeginCacheClearing());
-  ASSERT_TRUE(Settle(Game()->AnimationFrames(), 1, 2));
+  ASSERT_TRUE(Settle(backend.WorkerPosts(), 1, 2));
   expectSameAsFull(g->clearCacheButton, "busy frame");
   g->WorkerState()->clearingCache = 0;
   launcher->accountBound = 1;

@@ -191,6 +191,9 @@ void CWebDlg::OnNewWindow3(const std::string& url, bool* cancel) {
 }
 
 void CWebDlg::OnDocumentComplete(const std::string& url) {
+  // As the game window does: the memory of the loading burst, and of the document a reload
+  // replaced, goes back to the system.
+  browser_.TrimMemory();
   // Only a page of the portal counts: the engine puts an empty document in place of an address
   // it refuses, and showing that would show the player an empty frame.
   if (launcher_->accessPending == 0 || !platform::IsWebAddress(url)) return;

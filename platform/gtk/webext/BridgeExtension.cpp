@@ -9,6 +9,7 @@
 // both act exactly once. WD_JAPI and OpenGameWindowNew need their arguments and act when called.
 // Arguments are strings, passed whole (NUL included; a lone surrogate becomes U+FFFD); a missing,
 // undefined or null argument is the empty string, any other value its JavaScript string form.
+#include <JavaScriptCore/JavaScript.h>
 #include <jsc/jsc.h>
 #include <malloc.h>
 #include <webkit2/webkit-web-extension.h>
@@ -216,8 +217,16 @@ void WindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
   g_object_unref(context);
 }
 
-gboolean PageMessage(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
+gboolean PageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
   if (g_strcmp0(webkit_user_message_get_name(message), "mrvq.trim") != 0) return FALSE;
+  // The documents this page left behind (a reload's previous one, a finished loading burst) are
+  // collected now rather than at the engine's next collection, and the free heap pages go back
+  // to the system.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  JSGlobalContextRef js =
+      webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(page));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (js != nullptr) JSGarbageCollect(js);
   ::malloc_trim(0);
   return TRUE;
 }
