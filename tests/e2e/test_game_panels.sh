@@ -5,6 +5,7 @@
 # default browser (a stub); the page's close ("closedBox") closes the panel. The trial banner
 # opens the activation panel in the middle of the game window; activating the account there
 # ("API_success") stops the banner, and the page's countdown ("CloseBindPage") closes the panel.
+# Leaving the game with a panel open takes the panel along.
 source "$(dirname "$0")/harness.sh" "$@"
 e2e_start
 e2e_start_portal
@@ -153,4 +154,18 @@ import -window root -crop 1920x40+0+0 "$E2E_ARTIFACTS/$E2E_NAME-caption-bound.pn
 e2e_log "caption $E2E_ARTIFACTS/$E2E_NAME-caption-bound.png"
 [[ -z "$(window_of_size 479 287)" ]] || e2e_fail "an activation panel is still on show"
 xwininfo -id "$game" | grep -q IsViewable || e2e_fail "the game window went"
+
+# Leaving the game with the payment panel open takes the panel along; the program carries on.
+click_at "$game" $((W - 353)) 20
+pay=$(wait_window_of_size 238 270 20) || e2e_fail "no payment panel the second time"
+click_at "$game" $((W - 278)) 20  # choose server
+box=$(e2e_wait_window "退出提示" 10) || e2e_fail "no leave question"
+xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
+sleep 0.2
+xdotool key Return
+wait_gone "$game" 20 || e2e_fail "the game window stayed"
+wait_gone "$pay" 10 || e2e_fail "the payment panel outlived the game window"
+for _ in $(seq 100); do xwininfo -id "$launcher" | grep -q IsViewable && break; sleep 0.1; done
+xwininfo -id "$launcher" | grep -q IsViewable || e2e_fail "the launcher did not come back"
+kill -0 "$E2E_APP_PID" || e2e_fail "the program ended"
 e2e_log "ok"
