@@ -1,4 +1,5 @@
 # shellcheck shell=bash
+# shellcheck disable=SC2034  # launcher and game are for the sourcing test
 # Helpers for the end-to-end tests of the game window and its panels, sourced after harness.sh
 # and launcher_windows.sh: the portal's request counts, windows going, clicks at a window's client
 # points, and the road into a game as a guest.
