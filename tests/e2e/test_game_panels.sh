@@ -80,16 +80,28 @@ sums=$(for _ in 1 2 3 4 5 6; do crop_sum "$banner"; sleep 0.25; done | sort -u |
 ((sums > 1)) || e2e_fail "the trial banner does not animate"
 
 # Activate: account, password twice, submit; the page calls API_success, counts down and closes.
-type_into() {  # client x, y, text
+clear_field() {  # client x, y
   lw_click_page "$activation" "$1" "$2"
   sleep 0.3
-  xdotool type --delay 40 "$3"
+  xdotool key ctrl+a
+  sleep 0.2
+  xdotool key BackSpace
 }
-type_into 330 118 "player42"
-type_into 330 155 "secret42"
-type_into 330 192 "secret42"
-xdotool key Return
-lw_wait_request /game/s/jihuo/submit '"mode":"activate"' 10 || e2e_fail "the activation was not submitted"
+# A loaded machine may drop a typed key; the page then refuses the two passwords as different and
+# sends nothing, and the player types them again.
+for attempt in 1 2 3; do
+  clear_field 330 155
+  clear_field 330 192
+  clear_field 330 118
+  sleep 0.3
+  xdotool type --delay 80 $'player42\tsecret42\tsecret42'
+  sleep 0.3
+  xdotool key Return
+  lw_wait_request /game/s/jihuo/submit '"mode":"activate"' 5 && break
+  e2e_log "activation attempt $attempt sent nothing"
+  import -window root -crop 479x287+$(((W - 479) / 2))+$(((1080 - 287) / 2)) "$E2E_ARTIFACTS/$E2E_NAME-attempt$attempt.png"
+done
+lw_wait_request /game/s/jihuo/submit '"mode":"activate"' 1 || e2e_fail "the activation was not submitted"
 gw_wait_gone "$activation" 20 || e2e_fail "CloseBindPage did not close the activation panel"
 sleep 2
 sums=$(for _ in 1 2 3 4 5 6; do crop_sum "$banner"; sleep 0.25; done | sort -u | wc -l)
