@@ -6,71 +6,20 @@
 # after it reloads), and a page window opened after a clearing still has its script object (the
 # payment panel's close button works).
 source "$(dirname "$0")/harness.sh" "$@"
+source "$(dirname "$0")/launcher_windows.sh"
+source "$(dirname "$0")/game_windows.sh"
 e2e_start
 e2e_start_tray
 e2e_start_portal
-port=${E2E_PORTAL##*:}
-host="127.0.0.1:$port"
-
-ini="$E2E_APP_DIR/static.ini"
-printf '[mrvq]\r\nfilename=12345_678.exe\r\nstart=1\r\nPortalHost=%s\r\nGameHost=%s\r\nPayHost=%s\r\nForumHost=%s\r\nServiceHost=%s\r\n' \
-  "$host" "$host" "$host" "$host" "$host" >"$ini"
 cache="$HOME/.cache/mrxolbendifavq"
 
-requests() { curl -s "$E2E_PORTAL/__requests?path=$1" | sed 's/},{"seq"/}\n{"seq"/g'; }
-count_requests() { requests "$1" | grep -c '"method":"GET"' || true; }
-wait_requests() {  # path, at least n, timeout s
-  for _ in $(seq $(($3 * 10))); do
-    (($(count_requests "$1") >= $2)) && return 0
-    sleep 0.1
-  done
-  return 1
-}
-window_of_size() {  # width height
-  local id
-  for id in $(xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null); do
-    read -r _ _ w h <<<"$(e2e_geometry "$id")"
-    [[ "$w $h" == "$1 $2" ]] && { echo "$id"; return 0; }
-  done
-  return 1
-}
-wait_window_of_size() {  # width height timeout
-  for _ in $(seq $(($3 * 10))); do window_of_size "$1" "$2" && return 0; sleep 0.1; done
-  return 1
-}
-wait_gone() {  # window id, timeout
-  for _ in $(seq $(($2 * 10))); do
-    xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
-    sleep 0.1
-  done
-  return 1
-}
-click_at() {
-  local x y
-  read -r x y _ _ <<<"$(e2e_geometry "$1")"
-  xdotool mousemove $((x + $2 - 3)) $((y + $3)) sleep 0.1 mousemove $((x + $2)) $((y + $3)) \
-    sleep 0.2 click 1
-}
-click_page() {
-  local x y
-  read -r x y _ _ <<<"$(e2e_geometry "$launcher")"
-  xdotool mousemove $((x + 383 + $1)) $((y + 196 + $2)) sleep 0.2 click 1
-}
 reports() { xdotool search --onlyvisible --name '^清除提示$' 2>/dev/null | wc -l || true; }
 wait_reports() {  # n, timeout
   for _ in $(seq $(($2 * 10))); do (($(reports) >= $1)) && return 0; sleep 0.1; done
   return 1
 }
 # Answers every report box with its OK button.
-close_reports() {
-  local box
-  for box in $(xdotool search --onlyvisible --name '^清除提示$' 2>/dev/null); do
-    xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
-    sleep 0.2
-    xdotool key Return
-    wait_gone "$box" 10 || e2e_fail "a report box stayed"
-  done
-}
+close_reports() { while (($(reports) > 0)); do gw_answer "清除提示" Return; done; }
 # Puts files of every kind into the cache folder: deep ones, a read-only folder, a link out.
 plant() {
   mkdir -p "$cache/planted/deep/deeper" "$cache/kept" "$cache/locked"
@@ -98,20 +47,9 @@ note_records() { { find "$cache" -path '*/Records/*' -type f 2>/dev/null || true
 mkdir -p "$E2E_TMP/outside"
 echo keep >"$E2E_TMP/outside/precious"
 
-e2e_run_app ns
-# The tray icon's window carries the program's title too: the launcher is the big one.
-launcher=$(wait_window_of_size 1194 725 30) || e2e_fail "no launcher: $(cat "$E2E_TMP/app.log")"
+gw_enter_game_as_guest
 icon=$(e2e_tray_icon) || e2e_fail "no icon docked in the tray"
-wait_requests /game/s/wdAccess/ 1 20 || e2e_fail "the access page was not requested"
-sleep 2
-click_page 50 244  # guest play
-for _ in $(seq 100); do requests /game/s/wdAccess/login | grep -q '"mode":"trial"' && break; sleep 0.1; done
-requests /game/s/wdAccess/login | grep -q '"mode":"trial"' || e2e_fail "no guest login"
 sleep 1
-click_page 300 186  # server 12
-game=$(wait_window_of_size 1920 1080 20) || e2e_fail "no game window"
-wait_requests /game/play/ 1 20 || e2e_fail "the game page was not requested"
-sleep 2
 [[ -d "$cache" ]] || e2e_fail "the engine made no cache folder at $cache"
 [[ -e "$cache/webext" ]] && e2e_fail "the bridge extension lies in the cache folder"
 
@@ -131,27 +69,27 @@ for _ in 1 2; do
   done
   [[ -n "$menu" ]] || e2e_fail "no tray menu"
   xdotool key Down Down Return
-  wait_gone "$menu" 10 || e2e_fail "the tray menu stayed"
+  gw_wait_gone "$menu" 10 || e2e_fail "the tray menu stayed"
 done
 wait_reports 2 30 || e2e_fail "not two report boxes after two selections: $(reports)"
 e2e_screenshot tray-reports
 check_cleared "tray"
 # The boxes block nothing: the game window still takes a click (its pay button asks the portal).
-before=$(count_requests /game/s/pay/)
-click_at "$game" $((1920 - 353)) 20
-wait_requests /game/s/pay/ $((before + 1)) 20 || e2e_fail "the game window is blocked by the report"
-pay=$(wait_window_of_size 238 270 20) || e2e_fail "no payment panel after the tray's clearing"
+before=$(gw_count_requests /game/s/pay/)
+lw_click_page "$game" $((1920 - 353)) 20
+gw_wait_requests /game/s/pay/ $((before + 1)) 20 || e2e_fail "the game window is blocked by the report"
+pay=$(lw_window_of_size 238 270 20) || e2e_fail "no payment panel after the tray's clearing"
 close_reports
 
 # A panel opened after the clearing still reaches the program: its close button works.
 sleep 1
-click_at "$pay" 219 14
-wait_gone "$pay" 10 || e2e_fail "the payment panel's script object is gone after a clearing"
+lw_click_page "$pay" 219 14
+gw_wait_gone "$pay" 10 || e2e_fail "the payment panel's script object is gone after a clearing"
 
 # From the caption's clear-cache button.
 plant
 note_records
-click_at "$game" $((1920 - 203)) 20
+lw_click_page "$game" $((1920 - 203)) 20
 sleep 0.3
 import -window root -crop 75x22+$((1920 - 241))+9 "$E2E_ARTIFACTS/$E2E_NAME-busy.png"
 wait_reports 1 30 || e2e_fail "no report box after the caption's clearing"
@@ -160,20 +98,17 @@ e2e_screenshot caption-report
 close_reports
 
 # The same panel once more after the second clearing.
-click_at "$game" $((1920 - 353)) 20
-pay=$(wait_window_of_size 238 270 20) || e2e_fail "no payment panel after the caption's clearing"
+lw_click_page "$game" $((1920 - 353)) 20
+pay=$(lw_window_of_size 238 270 20) || e2e_fail "no payment panel after the caption's clearing"
 sleep 1
-click_at "$pay" 219 14
-wait_gone "$pay" 10 || e2e_fail "the payment panel's script object is gone after the second clearing"
+lw_click_page "$pay" 219 14
+gw_wait_gone "$pay" 10 || e2e_fail "the payment panel's script object is gone after the second clearing"
 
 # The login survived: back at the launcher, the reloaded access page comes with the session.
-access=$(count_requests /game/s/wdAccess/)
-click_at "$game" $((1920 - 278)) 20  # choose server (the tray covers the close button)
-box=$(e2e_wait_window "退出提示" 10) || e2e_fail "no leave question"
-xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
-sleep 0.2
-xdotool key Return
-wait_requests /game/s/wdAccess/ $((access + 1)) 20 || e2e_fail "the access page was not reloaded"
-last=$(requests /game/s/wdAccess/ | grep '"method":"GET"' | grep -v '/login' | tail -1)
+access=$(gw_count_requests /game/s/wdAccess/)
+lw_click_page "$game" $((1920 - 278)) 20  # choose server (the tray covers the close button)
+gw_answer "退出提示" Return
+gw_wait_requests /game/s/wdAccess/ $((access + 1)) 20 || e2e_fail "the access page was not reloaded"
+last=$(lw_requests /game/s/wdAccess/ | grep '"method":"GET"' | grep -v '/login' | tail -1)
 [[ "$last" == *'"player":"'* ]] || e2e_fail "the access page no longer knows the player: $last"
 e2e_log "ok"
