@@ -493,8 +493,10 @@ TEST_F(GameWindowTest, PartialRepaintsMatchAFullRepaint) {
   expectSameAsFull(g->minimizeButton, "pressed minimise");
   backend.MouseMove(GameHwnd(), {200, 15});
   expectSameAsFull(caption, "hover off");
+  // Counted before the busy worker starts: it may post its first frame at once.
+  const int before = backend.WorkerPosts();
   ASSERT_TRUE(g->BeginCacheClearing());
-  ASSERT_TRUE(Settle(backend.WorkerPosts(), 1, 2));
+  ASSERT_TRUE(Settle(before, 1, 2));
   expectSameAsFull(g->clearCacheButton, "busy frame");
   g->WorkerState()->clearingCache = 0;
   launcher->accountBound = 1;
