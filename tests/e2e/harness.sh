@@ -53,14 +53,25 @@ e2e_start() {
   for _ in $(seq 600); do [[ -s "$fdfile" ]] && break; sleep 0.05; done
   [[ -s "$fdfile" ]] || e2e_fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
   export DISPLAY=":$(head -n1 "$fdfile")"
-  openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
-  E2E_PIDS+=($!)
-  local wm=""
-  for _ in $(seq 600); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && { wm=1; break; }
-    sleep 0.05
+  local xvfb=${E2E_PIDS[-1]} end=$((SECONDS + 60))
+  # The display answers first; then openbox, started again should it give up on a display that is
+  # slow to take it on a loaded machine.
+  until xprop -root >/dev/null 2>&1; do
+    kill -0 "$xvfb" 2>/dev/null || e2e_fail "Xvfb ended: $(cat "$E2E_TMP/xvfb.log")"
+    ((SECONDS < end)) || e2e_fail "display $DISPLAY does not answer: $(cat "$E2E_TMP/xvfb.log")"
+    sleep 0.1
   done
-  [[ -n "$wm" ]] || e2e_fail "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
+  local wm="" openbox=""
+  while ((SECONDS < end)); do
+    if [[ -z "$openbox" ]] || ! kill -0 "$openbox" 2>/dev/null; then
+      openbox --sm-disable >>"$E2E_TMP/openbox.log" 2>&1 &
+      openbox=$!
+      E2E_PIDS+=("$openbox")
+    fi
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && { wm=1; break; }
+    sleep 0.1
+  done
+  [[ -n "$wm" ]] || e2e_fail "openbox did not start on $DISPLAY: $(cat "$E2E_TMP/openbox.log")"
   e2e_log "display $DISPLAY"
 
   # The program's own folder and a fresh home for it.
