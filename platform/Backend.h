@@ -65,6 +65,11 @@ class NativeWindow {
   virtual void UpdateNow() = 0;
   // Per-pixel-alpha content: the whole window image, premultiplied ARGB32.
   virtual void PushLayered(cairo_surface_t* image) = 0;
+  // The same, when only `parts` (window coordinates) of the image differ from the last push of
+  // an image of the same size; a backend that cannot update parts pushes it all.
+  virtual void PushLayeredParts(cairo_surface_t* image, std::span<const RECT> /*parts*/) {
+    PushLayered(image);
+  }
   virtual void SetIcon(std::span<const unsigned char> png) = 0;
   virtual void SetCursor(Cursor cursor) = 0;
   virtual void BeginMoveDrag() = 0;

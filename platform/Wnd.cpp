@@ -328,6 +328,11 @@ void CWnd::UpdateLayeredWindow(cairo_surface_t* image) {
   if (native_ && image != nullptr) native_->PushLayered(image);
 }
 
+void CWnd::UpdateLayeredWindow(cairo_surface_t* image, std::span<const RECT> changed) {
+  exStyle_ |= WS_EX_LAYERED;
+  if (native_ && image != nullptr) native_->PushLayeredParts(image, changed);
+}
+
 cairo_t* CWnd::PaintContext() {
   if (paintContext_ != nullptr) return paintContext_;
   // WM_PAINT sent by hand, outside a paint: drawing goes nowhere.

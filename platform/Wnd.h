@@ -84,6 +84,8 @@ class CWnd {
   void SetIcon(std::span<const unsigned char> png);
   // Replaces the whole window image of a per-pixel-alpha window (ARGB32, premultiplied).
   void UpdateLayeredWindow(cairo_surface_t* image);
+  // The same, when only `changed` (window coordinates) differs from the image pushed last.
+  void UpdateLayeredWindow(cairo_surface_t* image, std::span<const RECT> changed);
 
   // The context WM_PAINT draws with, clipped to the parts marked for repainting; valid only while
   // WM_PAINT is being handled.

@@ -171,6 +171,30 @@ void GtkWindowImpl::PushLayered(cairo_surface_t* image) {
   gtk_widget_queue_draw(GTK_WIDGET(window_));
 }
 
+void GtkWindowImpl::PushLayeredParts(cairo_surface_t* image, std::span<const RECT> parts) {
+  const int width = cairo_image_surface_get_width(image);
+  const int height = cairo_image_surface_get_height(image);
+  if (layered_ == nullptr || cairo_image_surface_get_width(layered_) != width ||
+      cairo_image_surface_get_height(layered_) != height) {
+    PushLayered(image);
+    return;
+  }
+  // The rest of the window image is as pushed last: only the parts are copied and redrawn.
+  cairo_t* cr = cairo_create(layered_);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, image, 0, 0);
+  for (const RECT& r : parts) {
+    if (r.IsEmpty()) continue;
+    cairo_rectangle(cr, r.left, r.top, r.Width(), r.Height());
+  }
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  for (const RECT& r : parts) {
+    if (r.IsEmpty()) continue;
+    gtk_widget_queue_draw_area(GTK_WIDGET(window_), r.left, r.top, r.Width(), r.Height());
+  }
+}
+
 void GtkWindowImpl::SetIcon(std::span<const unsigned char> png) {
   GInputStream* in =
       g_memory_input_stream_new_from_data(png.data(), static_cast<gssize>(png.size()), nullptr);

@@ -48,6 +48,7 @@ class GtkWindowImpl : public NativeWindow {
   }
   void UpdateNow() override { gtk_widget_queue_draw(GTK_WIDGET(window_)); }
   void PushLayered(cairo_surface_t* image) override;
+  void PushLayeredParts(cairo_surface_t* image, std::span<const RECT> parts) override;
   void SetIcon(std::span<const unsigned char> png) override;
   void SetCursor(Cursor cursor) override;
   void BeginMoveDrag() override;

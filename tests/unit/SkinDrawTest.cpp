@@ -262,6 +262,45 @@ TEST_F(SkinDrawTest, DoubleBufferedPaintCoversTheClientAreaInOneCopy) {
   EXPECT_EQ(Pixel(s, 339, 199), 0xFF000000u);
 }
 
+TEST_F(SkinDrawTest, InvalidatedPartsAloneAreRepainted) {
+  BufferedWnd wnd;
+  uint32_t colour = 0xFF102030;
+  int paints = 0;
+  wnd.draw = [&](cairo_t* cr) {
+    ++paints;
+    FillSkinRect(cr, colour, {0, 0, 340, 200});
+  };
+  ASSERT_TRUE(wnd.CreateEx(0, "dialog", WS_POPUP, {100, 100, 440, 300}, nullptr));
+  wnd.ShowWindow(SW_SHOW);
+  backend.RunPending();
+  ASSERT_EQ(paints, 1);
+  cairo_surface_t* s = backend.Window(wnd.GetSafeHwnd())->surface;
+
+  // What a part's change repaints: that part, and nothing else.
+  colour = 0xFFA0B0C0;
+  wnd.InvalidateRect({10, 20, 30, 40});
+  wnd.InvalidateRect({300, 150, 400, 400});  // reaches past the window: cut at its edge
+  backend.RunPending();
+  EXPECT_EQ(paints, 2);
+  EXPECT_EQ(Pixel(s, 10, 20), 0xFFA0B0C0u);
+  EXPECT_EQ(Pixel(s, 29, 39), 0xFFA0B0C0u);
+  EXPECT_EQ(Pixel(s, 339, 199), 0xFFA0B0C0u);
+  EXPECT_EQ(Pixel(s, 30, 40), 0xFF102030u);
+  EXPECT_EQ(Pixel(s, 9, 20), 0xFF102030u);
+  EXPECT_EQ(Pixel(s, 100, 100), 0xFF102030u);
+
+  // Empty rectangles and ones outside the window ask for no paint at all.
+  wnd.InvalidateRect({50, 50, 50, 80});
+  wnd.InvalidateRect({400, 0, 500, 50});
+  backend.RunPending();
+  EXPECT_EQ(paints, 2);
+
+  wnd.Invalidate();
+  backend.RunPending();
+  EXPECT_EQ(paints, 3);
+  EXPECT_EQ(Pixel(s, 100, 100), 0xFFA0B0C0u);
+}
+
 // The launcher's images: a background with transparent margins and an opaque centre, and two
 // buttons that overlap as close and minimise do.
 class LayeredTest : public SkinDrawTest {

@@ -171,10 +171,12 @@ void LayeredPainter::Paint(CWnd& wnd, const SkinImage& background,
     }
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   };
+  const bool partial = valid_;
+  std::vector<RECT> damage;
   if (valid_) {
     // Everything outside the button rectangles is background as drawn last time; restore the
     // background under this time's and last time's buttons, then draw the frames again.
-    std::vector<RECT> damage = lastButtons_;
+    damage = lastButtons_;
     for (const SkinButton& button : buttons) damage.push_back(button.rect);
     for (const RECT& r : damage) {
       if (r.IsEmpty()) continue;
@@ -195,5 +197,10 @@ void LayeredPainter::Paint(CWnd& wnd, const SkinImage& background,
   for (const SkinButton& button : buttons) lastButtons_.push_back(button.rect);
   backgroundSerial_ = background.serial();
   valid_ = true;
-  wnd.UpdateLayeredWindow(image_);
+  // Only what was composed again changed on the window.
+  if (partial) {
+    wnd.UpdateLayeredWindow(image_, damage);
+  } else {
+    wnd.UpdateLayeredWindow(image_);
+  }
 }
