@@ -13,10 +13,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/Platform.h"
-#include "platform/gtk/GtkBackend.h"
 #include "platform/FontConfig.h"
+#include "platform/Platform.h"
 #include "platform/Resources.h"
+#include "platform/gtk/GtkBackend.h"
 #include "ui/game/CSlignGame.h"
 #include "ui/launcher/CMainWnd.h"
 
