@@ -63,6 +63,7 @@ GtkWindowImpl::GtkWindowImpl(GtkWindows* registry, HWND hwnd, const WindowParams
 
   g_signal_connect(window_, "draw", G_CALLBACK(OnDraw), this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(OnConfigure), this);
+  g_signal_connect(window_, "map-event", G_CALLBACK(OnMap), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(OnState), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
   g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKey), this);
@@ -255,6 +256,8 @@ bool GtkWindowImpl::PointerStart(int* button, int* rootX, int* rootY, guint32* t
 }
 
 void GtkWindowImpl::BeginMoveDrag() {
+  // From here the player places the window.
+  placePending_ = false;
   int button, x, y;
   guint32 time;
   if (PointerStart(&button, &x, &y, &time)) gtk_window_begin_move_drag(window_, button, x, y, time);
@@ -372,7 +375,29 @@ gboolean GtkWindowImpl::OnConfigure(GtkWidget*, GdkEventConfigure* e, gpointer d
   auto* self = static_cast<GtkWindowImpl*>(data);
   int x = e->x, y = e->y;
   gtk_window_get_position(self->window_, &x, &y);
+  if (x == self->placed_.left && y == self->placed_.top) self->placePending_ = false;
   dispatch::Geometry(self->hwnd_, {x, y, x + e->width, y + e->height});
+  return FALSE;
+}
+
+gboolean GtkWindowImpl::OnMap(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<GtkWindowImpl*>(data);
+  // While a window is being mapped the desktop may report a place it never ends up at (before it
+  // takes the window into its frame), and may put the window where an earlier request had it.
+  // Once on show, an owned window goes where the program last put it, and the program learns
+  // where each window really is.
+  int x = 0, y = 0;
+  gtk_window_get_position(self->window_, &x, &y);
+  // Only windows that lie over their owner are put back; a top-level window may be maximised
+  // on the way.
+  if (self->owner_ != kNoWindow && self->placePending_ &&
+      (x != self->placed_.left || y != self->placed_.top)) {
+    gtk_window_move(self->window_, self->placed_.left, self->placed_.top);
+    return FALSE;
+  }
+  int w = 0, h = 0;
+  gtk_window_get_size(self->window_, &w, &h);
+  dispatch::Geometry(self->hwnd_, {x, y, x + w, y + h});
   return FALSE;
 }
 

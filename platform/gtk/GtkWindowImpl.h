@@ -38,6 +38,8 @@ class GtkWindowImpl : public NativeWindow {
     gtk_window_set_title(window_, std::string(title).c_str());
   }
   void SetGeometry(const RECT& r) override {
+    placed_ = r;
+    placePending_ = true;
     gtk_window_move(window_, r.left, r.top);
     gtk_window_resize(window_, std::max(1, r.Width()), std::max(1, r.Height()));
   }
@@ -73,6 +75,7 @@ class GtkWindowImpl : public NativeWindow {
  private:
   static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self);
   static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* e, gpointer self);
+  static gboolean OnMap(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean OnState(GtkWidget*, GdkEventWindowState* e, gpointer self);
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer self);
@@ -91,6 +94,9 @@ class GtkWindowImpl : public NativeWindow {
   HWND hwnd_;
   HWND owner_;
   int pendingShow_ = SW_HIDE;  // shown while its owner was hidden: waits for the owner
+  // Where the program last put the window, and whether the desktop has yet to show it there.
+  RECT placed_{};
+  bool placePending_ = false;
   GtkWindow* window_;
   GtkOverlay* overlay_;
   GtkWidget* area_;
