@@ -107,7 +107,16 @@ e2e_wait_window() {
 }
 
 # True when a visible window with title $1 exists now.
-e2e_has_window() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+# A search fails as a whole when another window goes away while it runs (an X error), so a miss
+# is looked at again before it counts.
+e2e_has_window() {
+  local _
+  for _ in 1 2 3; do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
 
 # Prints "x y width height" of window $1 in screen coordinates.
 e2e_geometry() {
