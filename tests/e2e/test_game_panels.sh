@@ -34,22 +34,6 @@ wait_painted() {  # crop, timeout
   return 1
 }
 
-# Screenshots of a crop taken one after another from the moment a panel maps, for about $2 s:
-# none may hold a black panel area (more than half of the crop pure black), whether the screen
-# still shows what lies below the panel or already the panel's page. Each is kept as
-# $E2E_ARTIFACTS/<test>-<name>-<n>.png.
-expect_no_black_frame() {  # crop, seconds, name
-  local n=0 deadline=$((SECONDS + $2)) share
-  while ((SECONDS < deadline || n < 3)); do
-    n=$((n + 1))
-    import -window root -crop "$1" "$E2E_TMP/frame.png" 2>/dev/null
-    share=$(convert "$E2E_TMP/frame.png" -fx '(r+g+b)<0.03?1:0' -format '%[fx:int(100*mean)]' info: 2>/dev/null)
-    cp "$E2E_TMP/frame.png" "$E2E_ARTIFACTS/$E2E_NAME-$3-$n.png"
-    ((share <= 50)) || e2e_fail "$3: screenshot $n right after the panel mapped is ${share}% black"
-  done
-  e2e_log "$3: $n screenshots from the panel's mapping on, none black"
-}
-
 gw_enter_game_as_guest
 W=1920
 
@@ -65,7 +49,7 @@ done
 pay=$(lw_window_of_size 238 270 20) || e2e_fail "no payment panel"
 # The page's first frame comes a moment after the panel maps (later on a loaded machine): the
 # player must never see the panel empty meanwhile.
-expect_no_black_frame 238x270+$((W - 400))+40 2 pay-mapped
+e2e_expect_no_black_frame 238x270+$((W - 400))+40 2 pay-mapped
 lw_requests /game/s/pay/ | grep -q '"status":200' || e2e_fail "the panel showed before the page was answered"
 curl -s -X POST "$E2E_PORTAL/__delay?path=/&ms=0" >/dev/null
 e2e_expect_eq "payment panel" "$(e2e_geometry "$pay")" "$((W - 400)) 40 238 270"
@@ -88,7 +72,7 @@ banner="136x22+$((W - 532))+9"
 lw_click_page "$game" $((W - 464)) 20
 gw_wait_requests /game/s/jihuo/ 1 10 || e2e_fail "the activation page was not requested"
 activation=$(lw_window_of_size 479 287 20) || e2e_fail "no activation panel"
-expect_no_black_frame 479x287+$(((W - 479) / 2))+$(((1080 - 287) / 2)) 2 activation-mapped
+e2e_expect_no_black_frame 479x287+$(((W - 479) / 2))+$(((1080 - 287) / 2)) 2 activation-mapped
 e2e_expect_eq "activation panel" "$(e2e_geometry "$activation")" "$(((W - 479) / 2)) $(((1080 - 287) / 2)) 479 287"
 wait_painted 479x287+$(((W - 479) / 2))+$(((1080 - 287) / 2)) 20 || e2e_fail "the activation page was never painted"
 import -window root -crop 479x287+$(((W - 479) / 2))+$(((1080 - 287) / 2)) "$E2E_ARTIFACTS/$E2E_NAME-activation.png"

@@ -96,12 +96,13 @@ class CacheClearingTest : public AppTest {
     }
     return n;
   }
-  // "清除缓存" from the tray menu: a worker whose last act is its report.
+  // "清除缓存" from the tray menu: a worker whose last act is posting its report, the one
+  // message it posts (tests that use it open no game window, whose workers post too).
   void ClearFromTray() {
     launcher->SendMessage(WM_COMMAND, kCmdClearCache);
     ++trayWorkers_;
   }
-  bool WorkersDone() { return Reports() >= trayWorkers_ && !GameWorkersRunning(); }
+  bool WorkersDone() { return backend.WorkerPosts() >= trayWorkers_ && !GameWorkersRunning(); }
   void StartLauncher() {
     WriteFile(IniPath(), "[mrvq]\nstart=1\n");
     launcher = std::make_unique<CMainWnd>(-1);
@@ -239,6 +240,7 @@ TEST_F(CacheClearingTest, TheTrayRunsTheStepsInOrderOnceForEverySelection) {
   ClearFromTray();
   ClearFromTray();
   ASSERT_TRUE(WaitFor([&] { return WorkersDone(); }));
+  backend.RunPending();
   // Two selections, two workers, two boxes, none of which holds up a window.
   EXPECT_EQ(Reports(), 2);
   EXPECT_EQ(backend.messageBoxes.size(), 2u);
@@ -262,6 +264,7 @@ TEST_F(CacheClearingTest, ACacheFolderThatIsALinkToTheHomeIsLeftAlone) {
   StartLauncher();
   ClearFromTray();
   ASSERT_TRUE(WaitFor([&] { return WorkersDone(); }));
+  backend.RunPending();
   EXPECT_EQ(ReadFile(dir + "/home/notes.txt"), "mine");
   EXPECT_TRUE(fs::is_symlink(cache));
   // The other steps ran, in their order, and the player hears the same report.
