@@ -589,7 +589,11 @@ bool AwaitViewsDrawn(GtkOverlay* overlay, GCancellable* cancel, std::function<vo
   GList* children = gtk_container_get_children(GTK_CONTAINER(overlay));
   for (GList* l = children; l != nullptr; l = l->next) {
     auto* view = static_cast<GtkWebView*>(g_object_get_data(G_OBJECT(l->data), kViewKey));
-    if (view != nullptr && view->RevealsWhenDrawn()) views.push_back(view->view());
+    // A view the window keeps hidden draws nothing and holds nothing back.
+    if (view != nullptr && view->RevealsWhenDrawn() &&
+        gtk_widget_get_visible(GTK_WIDGET(l->data))) {
+      views.push_back(view->view());
+    }
   }
   g_list_free(children);
   if (views.empty()) return false;
