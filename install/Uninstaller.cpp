@@ -96,6 +96,13 @@ UninstallFolders UninstallFoldersFor(const std::string& selfPath, const platform
   folders.desktopFolder = platform::SpecialFolderPath(platform::SpecialFolder::kDesktop, env);
   folders.autostartFolder = platform::SpecialFolderPath(platform::SpecialFolder::kAutostart, env);
   folders.userStore = platform::UserStorePath(env);
+  folders.appDataFolder = platform::SpecialFolderPath(platform::SpecialFolder::kAppData, env);
+  while (folders.appDataFolder.size() > 1 && folders.appDataFolder.back() == '/') {
+    folders.appDataFolder.pop_back();
+  }
+  if (!folders.appDataFolder.empty()) {
+    folders.pageDataFolder = folders.appDataFolder + "/" + platform::kExecutableName;
+  }
   return folders;
 }
 
@@ -220,6 +227,13 @@ UninstallReport RunUninstall(const std::vector<__UNISTINFO>& entries,
       }
       folder = ParentOf(folder);
     }
+  }
+
+  // The pages' data: the player's login cookie and what the pages stored. Only the program's own
+  // folder, right in the application-data folder, and never through a link.
+  const std::string appData = UsableRoot(folders.appDataFolder);
+  if (!appData.empty() && folders.pageDataFolder == appData + "/" + platform::kExecutableName) {
+    note(platform::RemoveTreeInside(appData, folders.pageDataFolder), folders.pageDataFolder);
   }
 
   if (roots.install.empty()) return report;

@@ -21,6 +21,10 @@ struct UninstallFolders {
   std::string desktopFolder;
   std::string autostartFolder;  // the desktop session's autostart folder
   std::string userStore;        // the user store's file
+  // The application-data folder and, in it, the pages' data folder the program keeps there
+  // (cookies, the engine's local storage, the web-process extension).
+  std::string appDataFolder;
+  std::string pageDataFolder;
 };
 
 // The folders for the uninstaller at `selfPath` (links resolved, as the system reports it) in the
@@ -77,7 +81,8 @@ struct UninstallReport {
 };
 
 // Carries out the plan for `entries`, then removes the menu folders the entries leave empty, the
-// program's own files in the install folder that no manifest lists (its icon, the unpacked
+// pages' data folder with everything in it (only that folder: a link there is removed as a link),
+// the program's own files in the install folder that no manifest lists (its icon, the unpacked
 // customer-service library), the uninstaller `selfPath` and, when they are empty, the install
 // folder and the data folder above it. Anything else in the install folder stays, and the folder
 // with it.

@@ -44,6 +44,11 @@ struct BrowserParams {
   RECT rect;                  // client coordinates of the parent window
   bool noScroll = false;      // show the page without scroll bars
   bool scriptObject = false;  // install window.external for trusted documents
+  // The window that holds the view comes on screen only once the view has drawn its page: the
+  // engine paints a view only while it is on show, so the window is mapped but kept invisible
+  // until a frame of the page is there, and never shows an empty view (page panels). A backend
+  // without such a delay shows the window at once.
+  bool revealWhenDrawn = false;
   // Origins ("scheme://host[:port]") whose documents may use the script object, decided by each
   // document's security origin (a sandboxed frame's is opaque and never trusted); the origin of
   // the first address the view navigates to is added to them. They hold for this view alone.

@@ -4,7 +4,7 @@
 #include "platform/Platform.h"
 
 bool CWebBrowser::Create(CWnd* parent, const RECT& rect, int controlId, CWebCtrlInterFace* site,
-                         std::vector<std::string> trustedOrigins) {
+                         std::vector<std::string> trustedOrigins, bool revealWhenDrawn) {
   if (view_ || parent == nullptr || parent->GetSafeHwnd() == kNoWindow || site == nullptr) {
     return false;
   }
@@ -17,6 +17,7 @@ bool CWebBrowser::Create(CWnd* parent, const RECT& rect, int controlId, CWebCtrl
   params.noScroll = (info.dwFlags & DOCHOSTUIFLAG_SCROLL_NO) != 0;
   params.scriptObject = site->ScriptObject() != nullptr;
   params.trustedOrigins = trustedOrigins;
+  params.revealWhenDrawn = revealWhenDrawn;
   view_ = platform::CurrentBackend().CreateBrowser(parent->GetSafeHwnd(), params);
   if (!view_) return false;
   site_ = site;

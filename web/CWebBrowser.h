@@ -33,9 +33,11 @@ class CWebBrowser {
 
   // Creates the view in `parent` (client rectangle `rect`) with the site's style and script
   // object; the view holds a reference on the site while it lives. Documents of `trustedOrigins`
-  // and of the origin of the first address navigated to may use the script object.
+  // and of the origin of the first address navigated to may use the script object. With
+  // `revealWhenDrawn` the parent window, shown, comes on screen only once the view has drawn its
+  // page (a panel that is nothing but its page).
   bool Create(CWnd* parent, const RECT& rect, int controlId, CWebCtrlInterFace* site,
-              std::vector<std::string> trustedOrigins);
+              std::vector<std::string> trustedOrigins, bool revealWhenDrawn = false);
   bool Exists() const { return view_ != nullptr; }
   int ControlId() const { return controlId_; }
 

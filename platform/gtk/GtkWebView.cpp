@@ -29,6 +29,9 @@ namespace platform::gtk {
 namespace {
 
 constexpr const char* kRectKey = "mrvq-browser-rect";
+constexpr const char* kViewKey = "mrvq-browser-view";
+// Past this, a window waiting for its view's first frame comes on screen all the same.
+constexpr guint kFrameWaitMs = 5000;
 
 // --- The web-process extension -------------------------------------------------------------
 
@@ -197,6 +200,7 @@ class GtkWebView : public NativeBrowser {
 
     g_object_set_data_full(G_OBJECT(view_), kRectKey, new RECT(params.rect),
                            [](gpointer p) { delete static_cast<RECT*>(p); });
+    g_object_set_data(G_OBJECT(view_), kViewKey, this);
     gtk_overlay_add_overlay(overlay, GTK_WIDGET(view_));
     gtk_widget_show(GTK_WIDGET(view_));
     pageId_ = webkit_web_view_get_page_id(view_);
@@ -206,6 +210,7 @@ class GtkWebView : public NativeBrowser {
   }
 
   ~GtkWebView() override {
+    g_object_set_data(G_OBJECT(view_), kViewKey, nullptr);
     EngineState().views.erase(this);
     TheEngine().pages.erase(pageId_);
     TellProcesses("mrvq.page.gone", g_variant_new("(t)", pageId_));
@@ -237,6 +242,8 @@ class GtkWebView : public NativeBrowser {
   }
   void Show(bool visible) override { gtk_widget_set_visible(GTK_WIDGET(view_), visible); }
   void Focus() override { gtk_widget_grab_focus(GTK_WIDGET(view_)); }
+  bool RevealsWhenDrawn() const { return params_.revealWhenDrawn; }
+  WebKitWebView* view() const { return view_; }
   std::string Url() const override {
     const char* uri = webkit_web_view_get_uri(view_);
     return uri != nullptr ? uri : requestedUrl_;
@@ -519,6 +526,93 @@ void TrimEngineProcesses() {
         done(true);
       },
       5000);
+}
+
+namespace {
+
+// A window waiting for the first frames of its views.
+struct FrameWait {
+  explicit FrameWait(GCancellable* c, std::function<void()> d)
+      : cancel(G_CANCELLABLE(g_object_ref(c))), drawn(std::move(d)) {}
+  ~FrameWait() { g_object_unref(cancel); }
+  GCancellable* cancel;
+  std::function<void()> drawn;
+  int pending = 0;
+  bool done = false;
+
+  void Finish() {
+    if (done || g_cancellable_is_cancelled(cancel)) return;
+    done = true;
+    drawn();
+  }
+};
+
+using FrameWaitRef = std::shared_ptr<FrameWait>;
+
+// One view's part of a wait: counts frames of the window's clock after the page answered.
+struct ViewFrames {
+  FrameWaitRef wait;
+  int ticks = 0;
+};
+
+// The engine runs a page's animation frames only while it renders the page for the view on
+// show; the second one comes once the first rendered frame has been handed to the view. Two
+// ticks of the window's clock later the view has drawn it into the window.
+constexpr const char* kTwoFrames =
+    "return new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(true))));";
+
+void OnTwoFrames(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<FrameWaitRef> wait(static_cast<FrameWaitRef*>(data));
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                          result, &error);
+  if (value != nullptr) g_object_unref(value);
+  // A page that cannot answer (its process gone) gets the view's next frames all the same.
+  if (error != nullptr) g_error_free(error);
+  if ((*wait)->done || g_cancellable_is_cancelled((*wait)->cancel)) return;
+  gtk_widget_queue_draw(GTK_WIDGET(source));
+  gtk_widget_add_tick_callback(
+      GTK_WIDGET(source),
+      [](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
+        auto* frames = static_cast<ViewFrames*>(data);
+        if (++frames->ticks < 2) return G_SOURCE_CONTINUE;
+        if (--frames->wait->pending == 0) frames->wait->Finish();
+        return G_SOURCE_REMOVE;
+      },
+      new ViewFrames{*wait}, [](gpointer data) { delete static_cast<ViewFrames*>(data); });
+}
+
+}  // namespace
+
+bool AwaitViewsDrawn(GtkOverlay* overlay, GCancellable* cancel, std::function<void()> drawn) {
+  std::vector<WebKitWebView*> views;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(overlay));
+  for (GList* l = children; l != nullptr; l = l->next) {
+    auto* view = static_cast<GtkWebView*>(g_object_get_data(G_OBJECT(l->data), kViewKey));
+    // A view the window keeps hidden draws nothing and holds nothing back.
+    if (view != nullptr && view->RevealsWhenDrawn() &&
+        gtk_widget_get_visible(GTK_WIDGET(l->data))) {
+      views.push_back(view->view());
+    }
+  }
+  g_list_free(children);
+  if (views.empty()) return false;
+  auto wait = std::make_shared<FrameWait>(cancel, std::move(drawn));
+  wait->pending = static_cast<int>(views.size());
+  for (WebKitWebView* view : views) {
+    // In a world of its own: the page's scripts neither see nor disturb it.
+    webkit_web_view_call_async_javascript_function(view, kTwoFrames, -1, nullptr, "mrvq-frames",
+                                                   nullptr, cancel, OnTwoFrames,
+                                                   new FrameWaitRef(wait));
+  }
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, kFrameWaitMs,
+      [](gpointer data) -> gboolean {
+        (*static_cast<FrameWaitRef*>(data))->Finish();
+        return G_SOURCE_REMOVE;
+      },
+      new FrameWaitRef(wait), [](gpointer data) { delete static_cast<FrameWaitRef*>(data); });
+  return true;
 }
 
 gboolean PlaceBrowserView(GtkOverlay*, GtkWidget* child, GdkRectangle* allocation, gpointer) {

@@ -3,6 +3,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <memory>
 
 #include "platform/Browser.h"
@@ -17,6 +18,12 @@ gboolean PlaceBrowserView(GtkOverlay* overlay, GtkWidget* child, GdkRectangle* a
 bool ClearEngineWebsiteData(uint32_t kinds);
 // Every live view's web process asked to give memory back; any thread.
 void TrimEngineProcesses();
+
+// Calls `drawn` once every view in `overlay` made to reveal its window when drawn has drawn a
+// frame of its page since its window was mapped (or, should the engine never answer, after a few
+// seconds, so that the window is not lost); never once `cancel` is cancelled. False, and `drawn`
+// is never called, when the overlay holds no such view.
+bool AwaitViewsDrawn(GtkOverlay* overlay, GCancellable* cancel, std::function<void()> drawn);
 
 std::unique_ptr<NativeBrowser> CreateWebView(GtkOverlay* overlay, HWND parent,
                                              const BrowserParams& params);

@@ -76,6 +76,7 @@ GtkWindowImpl::GtkWindowImpl(GtkWindows* registry, HWND hwnd, const WindowParams
 }
 
 GtkWindowImpl::~GtkWindowImpl() {
+  StopHolding();
   registry_->Forget(hwnd_);
   g_signal_handlers_disconnect_by_data(window_, this);
   g_signal_handlers_disconnect_by_data(area_, this);
@@ -104,6 +105,7 @@ void GtkWindowImpl::Show(int cmd) {
   }
   switch (cmd) {
     case SW_HIDE:
+      StopHolding();
       gtk_widget_hide(w);
       break;
     case SW_MINIMIZE:
@@ -121,10 +123,31 @@ void GtkWindowImpl::Show(int cmd) {
       gtk_widget_show(w);
       break;
     default:
+      if (!wasVisible) HoldUntilDrawn();
       gtk_widget_show(w);
       break;
   }
   if (cmd != SW_HIDE && !wasVisible) BringUpOwned();
+}
+
+void GtkWindowImpl::HoldUntilDrawn() {
+  StopHolding();
+  holding_ = g_cancellable_new();
+  if (!AwaitViewsDrawn(overlay_, holding_, [this] { StopHolding(); })) {
+    g_clear_object(&holding_);
+    return;
+  }
+  // Mapped, so that its views render, but with nothing of it on screen (no compositor needed).
+  cairo_region_t* none = cairo_region_create();
+  gtk_widget_shape_combine_region(GTK_WIDGET(window_), none);
+  cairo_region_destroy(none);
+}
+
+void GtkWindowImpl::StopHolding() {
+  if (holding_ == nullptr) return;
+  g_cancellable_cancel(holding_);
+  g_clear_object(&holding_);
+  gtk_widget_shape_combine_region(GTK_WIDGET(window_), nullptr);
 }
 
 void GtkWindowImpl::BringUpOwned() {
@@ -135,7 +158,9 @@ void GtkWindowImpl::BringUpOwned() {
     } else if (gtk_widget_get_visible(widget)) {
       // It stayed on show while its owner was away, and the window manager let go of their
       // relation then; mapped again, it is the owner's transient once more.
+      owned->StopHolding();
       gtk_widget_hide(widget);
+      owned->HoldUntilDrawn();
       gtk_widget_show(widget);
     }
   }

@@ -89,6 +89,10 @@ class GtkWindowImpl : public NativeWindow {
   bool PointerStart(int* button, int* rootX, int* rootY, guint32* time);
   // Puts the windows this one owns back on screen above it, once it is on show.
   void BringUpOwned();
+  // A window whose page views reveal it when drawn is mapped invisible (an empty shape: the
+  // engine paints only a view on show) and takes its shape back once they have drawn.
+  void HoldUntilDrawn();
+  void StopHolding();
 
   GtkWindows* registry_;
   HWND hwnd_;
@@ -103,6 +107,7 @@ class GtkWindowImpl : public NativeWindow {
   cairo_surface_t* layered_ = nullptr;
   int shapeWidth_ = 0;
   int shapeHeight_ = 0;
+  GCancellable* holding_ = nullptr;  // mapped invisible until its views have drawn
 };
 
 // A modal message box over `owner` (or none); answers IDOK, IDCANCEL, IDYES or IDNO.

@@ -125,6 +125,23 @@ e2e_geometry() {
     /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
 }
 
+# Screenshots of a crop taken one after another from the moment a panel maps, for about $2 s:
+# none may hold a black panel area (more than half of the crop pure black), whether the screen
+# still shows what lies below the panel or already the panel's page. Each is kept as
+# $E2E_ARTIFACTS/<test>-<name>-<n>.png.
+e2e_expect_no_black_frame() {  # crop, seconds, name
+  local n=0 deadline=$((SECONDS + $2)) share
+  while ((SECONDS < deadline || n < 3)); do
+    n=$((n + 1))
+    import -window root -crop "$1" "$E2E_TMP/frame.png" 2>/dev/null
+    share=$(convert "$E2E_TMP/frame.png" -colorspace gray -threshold 1% -negate \
+      -format '%[fx:int(100*mean)]' info: 2>/dev/null)
+    cp "$E2E_TMP/frame.png" "$E2E_ARTIFACTS/$E2E_NAME-$3-$n.png"
+    ((share <= 50)) || e2e_fail "$3: screenshot $n right after the panel mapped is ${share}% black"
+  done
+  e2e_log "$3: $n screenshots from the panel's mapping on, none black"
+}
+
 # Saves a screenshot of the whole screen as $E2E_ARTIFACTS/<test>-<name>.png.
 e2e_screenshot() {
   local file="$E2E_ARTIFACTS/$E2E_NAME-$1.png"

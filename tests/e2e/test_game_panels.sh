@@ -47,6 +47,9 @@ for _ in $(seq 20); do
   sleep 0.1
 done
 pay=$(lw_window_of_size 238 270 20) || e2e_fail "no payment panel"
+# The page's first frame comes a moment after the panel maps (later on a loaded machine): the
+# player must never see the panel empty meanwhile.
+e2e_expect_no_black_frame 238x270+$((W - 400))+40 2 pay-mapped
 lw_requests /game/s/pay/ | grep -q '"status":200' || e2e_fail "the panel showed before the page was answered"
 curl -s -X POST "$E2E_PORTAL/__delay?path=/&ms=0" >/dev/null
 e2e_expect_eq "payment panel" "$(e2e_geometry "$pay")" "$((W - 400)) 40 238 270"
@@ -69,6 +72,7 @@ banner="136x22+$((W - 532))+9"
 lw_click_page "$game" $((W - 464)) 20
 gw_wait_requests /game/s/jihuo/ 1 10 || e2e_fail "the activation page was not requested"
 activation=$(lw_window_of_size 479 287 20) || e2e_fail "no activation panel"
+e2e_expect_no_black_frame 479x287+$(((W - 479) / 2))+$(((1080 - 287) / 2)) 2 activation-mapped
 e2e_expect_eq "activation panel" "$(e2e_geometry "$activation")" "$(((W - 479) / 2)) $(((1080 - 287) / 2)) 479 287"
 wait_painted 479x287+$(((W - 479) / 2))+$(((1080 - 287) / 2)) 20 || e2e_fail "the activation page was never painted"
 import -window root -crop 479x287+$(((W - 479) / 2))+$(((1080 - 287) / 2)) "$E2E_ARTIFACTS/$E2E_NAME-activation.png"

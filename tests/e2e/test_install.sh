@@ -161,7 +161,13 @@ if e2e_has_window FerrinAurvane; then e2e_fail "the autostart start showed a win
 stop_installed
 for _ in $(seq 50); do installed_running || break; sleep 0.1; done
 
-# 3. The quiet uninstaller removes what the installation made and nothing else.
+# 3. The quiet uninstaller removes what the installation made and nothing else, and the pages'
+# data the program kept (the login cookie, stored pages' data), without following a link in it.
+pagedata="$HOME/.local/share/mrxolbendifavq"
+[[ -d "$pagedata/webdata" ]] || e2e_fail "the pages kept no data in $pagedata"
+mkdir -p "$E2E_TMP/player"
+echo "the player's" >"$E2E_TMP/player/keep.txt"
+ln -s "$E2E_TMP/player" "$pagedata/webdata/elsewhere"
 ns_run "$folder/unists" --quiet
 rc=$(ns_wait_rc 30) || e2e_fail "the uninstaller did not end: $(cat "$E2E_TMP/app.log")"
 ns_stop
@@ -173,6 +179,8 @@ left=$(LC_ALL=C comm -13 "$E2E_TMP/before" "$E2E_TMP/after" | grep -E 'plyroom|ç
 [[ -z "$left" ]] || e2e_fail "left behind: $left"
 grep -qF "$key]" "$store" && e2e_fail "uninstall entry left: $(cat "$store")"
 [[ -e "$autostart" ]] && e2e_fail "the autostart entry was left"
+[[ -e "$pagedata" || -L "$pagedata" ]] && e2e_fail "the pages' data was left: $(ls -la "$pagedata")"
+e2e_expect_eq "a file a link in the pages' data pointed at" "$(cat "$E2E_TMP/player/keep.txt")" "the player's"
 grep -q '^DisplayName=Other$' "$store" || e2e_fail "another program's entry went: $(cat "$store")"
 
 # 4. "/s" installs and starts nothing.

@@ -145,6 +145,9 @@ window_of_size 831 673 >/dev/null && e2e_fail "the chat shows before the player 
 click_screen $((vip_left + 37)) 20
 away
 chat=$(wait_window_of_size 831 673 20) || e2e_fail "the press opened no chat panel"
+# Its page had loaded while the panel was hidden; the engine draws it only now, and the player
+# never sees the page's area empty meanwhile.
+e2e_expect_no_black_frame 831x643+544+233 2 chat-mapped
 e2e_expect_eq "chat panel place" "$(e2e_geometry "$chat")" "544 203 831 673"
 wait_for 20 status_reads_agent ||
   e2e_fail "the title bar does not read 我正在和[客服小雅丽丽]聊天 (text ends at $(status_end))"

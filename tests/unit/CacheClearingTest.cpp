@@ -38,12 +38,14 @@ class CacheClearingTest : public AppTest {
     WriteFile(outside + "/dir/inner", "keep me too");
   }
   void TearDown() override {
-    // Workers still running hold on to nothing of the test, but they use the backend.
-    for (int i = 0; i < 5000 && (RunningCacheWorkers() > 0 || GameWorkersRunning()); ++i) {
+    // Workers still running hold on to nothing of the test, but they use the backend: a tray
+    // worker until its report, the game window's until it lets go of the state it shares.
+    for (int i = 0; i < 5000 && !WorkersDone(); ++i) {
       backend.Advance(100);
+      backend.RunPending();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_EQ(RunningCacheWorkers(), 0);
+    EXPECT_TRUE(WorkersDone());
     if (launcher) {
       if (launcher->gameWindow.get() != nullptr) {
         backend.messageBoxAnswers = {IDOK};
@@ -94,6 +96,13 @@ class CacheClearingTest : public AppTest {
     }
     return n;
   }
+  // "清除缓存" from the tray menu: a worker whose last act is posting its report, the one
+  // message it posts (tests that use it open no game window, whose workers post too).
+  void ClearFromTray() {
+    launcher->SendMessage(WM_COMMAND, kCmdClearCache);
+    ++trayWorkers_;
+  }
+  bool WorkersDone() { return backend.WorkerPosts() >= trayWorkers_ && !GameWorkersRunning(); }
   void StartLauncher() {
     WriteFile(IniPath(), "[mrvq]\nstart=1\n");
     launcher = std::make_unique<CMainWnd>(-1);
@@ -112,6 +121,7 @@ class CacheClearingTest : public AppTest {
     return state.use_count() > 1 + (launcher && launcher->gameWindow ? 1 : 0);
   }
   std::weak_ptr<GameWorkerState> gameWorkers_;
+  int trayWorkers_ = 0;
   std::unique_ptr<CMainWnd> launcher;
 };
 
@@ -227,9 +237,9 @@ TEST_F(CacheClearingTest, TheTrayRunsTheStepsInOrderOnceForEverySelection) {
   StartLauncher();
   File("WebKitCache/Version 16/Records/abc");
   File("desktop.ini");
-  launcher->SendMessage(WM_COMMAND, kCmdClearCache);
-  launcher->SendMessage(WM_COMMAND, kCmdClearCache);
-  ASSERT_TRUE(WaitFor([] { return RunningCacheWorkers() == 0; }));
+  ClearFromTray();
+  ClearFromTray();
+  ASSERT_TRUE(WaitFor([&] { return WorkersDone(); }));
   backend.RunPending();
   // Two selections, two workers, two boxes, none of which holds up a window.
   EXPECT_EQ(Reports(), 2);
@@ -252,8 +262,8 @@ TEST_F(CacheClearingTest, ACacheFolderThatIsALinkToTheHomeIsLeftAlone) {
   fs::create_symlink(dir + "/home", cache);
   WriteFile(dir + "/home/notes.txt", "mine");
   StartLauncher();
-  launcher->SendMessage(WM_COMMAND, kCmdClearCache);
-  ASSERT_TRUE(WaitFor([] { return RunningCacheWorkers() == 0; }));
+  ClearFromTray();
+  ASSERT_TRUE(WaitFor([&] { return WorkersDone(); }));
   backend.RunPending();
   EXPECT_EQ(ReadFile(dir + "/home/notes.txt"), "mine");
   EXPECT_TRUE(fs::is_symlink(cache));
@@ -278,10 +288,8 @@ TEST_F(CacheClearingTest, TheGameVariantClearsItsFlagOneSecondAfterTheFolderBefo
   EXPECT_EQ(state->clearingCache, 1);
   EXPECT_EQ(Reports(), 0);
   backend.Advance(1);
-  for (int i = 0; i < 5000 && RunningCacheWorkers() > 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_EQ(RunningCacheWorkers(), 0);
+  // The worker lets go of the state it shares with the window once it is done.
+  ASSERT_TRUE(WaitFor([&] { return state.use_count() == 1; }));
   EXPECT_EQ(state->clearingCache, 0);
   backend.RunPending();
   EXPECT_EQ(Reports(), 1);
@@ -302,14 +310,13 @@ TEST_F(CacheClearingTest, TheCaptionButtonClearsOnceAtATimeAndEndsTheBusyIndicat
   backend.MouseMove(game->GetSafeHwnd(), at);
   backend.Click(game->GetSafeHwnd(), at);
   EXPECT_EQ(game->WorkerState()->clearingCache, 1);
-  EXPECT_EQ(RunningCacheWorkers(), 1);
-  // A second click while it runs starts nothing.
+  // A second click while it runs starts nothing: one report and one worker's engine calls.
   backend.MouseMove(game->GetSafeHwnd(), at);
   backend.Click(game->GetSafeHwnd(), at);
-  EXPECT_EQ(RunningCacheWorkers(), 1);
   ASSERT_TRUE(WaitFor([&] { return Left().empty(); }));
-  for (int i = 0; i < 5000 && (RunningCacheWorkers() > 0 || GameWorkersRunning()); ++i) {
+  for (int i = 0; i < 5000 && (Reports() < 1 || GameWorkersRunning()); ++i) {
     backend.Advance(40);
+    backend.RunPending();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   backend.RunPending();

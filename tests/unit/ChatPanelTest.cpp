@@ -83,6 +83,7 @@ TEST_F(ChatPanelTest, ItSitsCentredInTheGameWindowWithThePageBelowItsTitleBar) {
   EXPECT_EQ(page->params.rect, (RECT{0, 30, 831, 673}));
   EXPECT_TRUE(page->params.noScroll);
   EXPECT_TRUE(page->params.scriptObject);
+  EXPECT_TRUE(page->params.revealWhenDrawn);
   EXPECT_EQ(Chat()->StatusText(), "连接客服中...");
   // The title bar is painted from its images; the page covers the rest.
   cairo_surface_t* s = backend.Window(chat)->surface;

@@ -116,6 +116,8 @@ TEST_F(GamePanelsTest, ThePaymentPanelLiesTopRightAndShowsOnlyOnceItsPageLoaded)
   EXPECT_EQ(page->params.rect, (RECT{0, 0, 238, 270}));
   EXPECT_TRUE(page->params.noScroll);
   EXPECT_TRUE(page->params.scriptObject);
+  // The panel is nothing but its page: it comes on screen once the page has been drawn.
+  EXPECT_TRUE(page->params.revealWhenDrawn);
   // The panel trusts its own first address and no configured host of other windows.
   EXPECT_EQ(page->params.trustedOrigins, std::vector<std::string>{"http://127.0.0.1:18650"});
 
@@ -251,6 +253,7 @@ TEST_F(GamePanelsTest, TheActivationPanelIsCentredAndTheBannerGoesOnceBound) {
                                                         "/game/s/jihuo/?game=pdsn"});
   EXPECT_EQ(page->params.rect, (RECT{0, 0, 479, 287}));
   EXPECT_TRUE(page->params.scriptObject);
+  EXPECT_TRUE(page->params.revealWhenDrawn);
   EXPECT_FALSE(activation->IsWindowVisible());
   Load(activation, page->navigations[0]);
   EXPECT_TRUE(activation->IsWindowVisible());

@@ -126,6 +126,48 @@ TEST_F(UnistUninstallTest, TheProgramsOwnFilesGoAndOthersKeepTheFolder) {
   EXPECT_EQ(ReadFile(Folder() + "/screenshot.png"), "the player's");
 }
 
+TEST_F(UnistUninstallTest, ThePagesDataFolderGoesWithoutFollowingLinks) {
+  const std::string share = home + "/.local/share";
+  const std::string data = share + "/mrxolbendifavq";
+  const std::string outside = dir + "/outside";
+  struct Case {
+    const char* name;
+    bool folderIsLink;  // the data folder itself is a link to a folder of the player's
+  };
+  for (const Case& c : {Case{"a folder holding links", false}, Case{"a link", true}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(home + "/.local");
+    fs::remove_all(outside);
+    Install();
+    fs::create_directories(outside);
+    WriteFile(outside + "/keep.txt", "the player's");
+    if (c.folderIsLink) {
+      fs::create_symlink(outside, data);
+    } else {
+      // What the pages leave: the login cookie, stored pages' data, the web-process extension.
+      fs::create_directories(data + "/webdata/localstorage");
+      fs::create_directories(data + "/webext");
+      WriteFile(data + "/webdata/cookies.sqlite", "cookies");
+      WriteFile(data + "/webdata/localstorage/item", "stored");
+      WriteFile(data + "/webext/libmrvqbridge.so", "extension");
+      fs::create_symlink(outside, data + "/webdata/elsewhere");
+      fs::create_symlink(outside + "/keep.txt", data + "/keep-link");
+    }
+    // Folders beside it with names like it are not the program's.
+    fs::create_directories(share + "/mrxolbendifavq-old");
+    WriteFile(share + "/mrxolbendifavq-old/file", "x");
+    WriteFile(share + "/mrxolbendifavq.txt", "x");
+
+    const install::UninstallReport report = Uninstall(Folder());
+    EXPECT_TRUE(report.failed.empty());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(data)));
+    EXPECT_EQ(ReadFile(outside + "/keep.txt"), "the player's");
+    EXPECT_TRUE(fs::is_directory(outside));
+    EXPECT_TRUE(fs::exists(share + "/mrxolbendifavq-old/file"));
+    EXPECT_TRUE(fs::exists(share + "/mrxolbendifavq.txt"));
+  }
+}
+
 TEST_F(UnistUninstallTest, TheAutostartEntryGoesAndOnlyItInItsFolder) {
   Install();
   const std::string autostart = home + "/.config/autostart";

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -21,8 +20,6 @@
 #include "ui/game/GameAnimations.h"
 
 namespace {
-
-std::atomic<int> gRunning{0};
 
 // Deeper folders than this are left alone: each level holds one open descriptor.
 constexpr int kMaxDepth = 256;
@@ -188,13 +185,10 @@ void ReportCleared() {
   platform::MessageBoxModeless("清除缓存成功", "清除提示", MB_OK);
 }
 
+// A worker holds nothing of a window; its report is the last thing it does.
 template <class Body>
 void StartWorker(Body body) {
-  ++gRunning;
-  std::thread([body = std::move(body)]() mutable {
-    body();
-    --gRunning;
-  }).detach();
+  std::thread(std::move(body)).detach();
 }
 
 }  // namespace
@@ -214,8 +208,4 @@ void StartGameClearCacheWorker(std::shared_ptr<GameWorkerState> state) {
     state->clearingCache = 0;
     ReportCleared();
   });
-}
-
-int RunningCacheWorkers() {
-  return gRunning.load();
 }

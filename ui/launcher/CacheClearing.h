@@ -46,7 +46,6 @@ void ClearCaches(const CacheClearingJob& job);
 
 // The tray's variant; each call starts another worker.
 void StartClearCacheWorker();
-// The game window's variant: the window has set state->clearingCache to 1 before.
+// The game window's variant: the window has set state->clearingCache to 1 before. The worker
+// holds `state` until it is done.
 void StartGameClearCacheWorker(std::shared_ptr<GameWorkerState> state);
-// Cache workers that have not ended yet.
-int RunningCacheWorkers();

@@ -89,8 +89,10 @@ int CVipmsgWnd::OnCreate() {
       for (std::string& o : platform::OriginsOfHost(*h)) trusted.push_back(std::move(o));
     }
   }
+  // The page fills the panel below its title bar: the panel comes on screen only once the page
+  // has been drawn.
   if (!browser_.Create(this, RECT{0, kChatTitleHeight, width, height}, kChatBrowserId, site_,
-                       std::move(trusted))) {
+                       std::move(trusted), /*revealWhenDrawn=*/true)) {
     return -1;
   }
   browser_.ShowWindow(true);

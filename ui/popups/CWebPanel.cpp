@@ -33,8 +33,12 @@ int CWebPanel::OnCreate() {
   game->GetWindowRect(&frame);
   offset_ = Placement({frame.Width(), frame.Height()});
   FollowGame();
-  // The page fills the panel; the panel paints nothing of its own.
-  if (!browser_.Create(this, RECT{0, 0, size_.cx, size_.cy}, controlId_, site_, {})) return -1;
+  // The page fills the panel; the panel paints nothing of its own, so it comes on screen only
+  // once the page has been drawn.
+  if (!browser_.Create(this, RECT{0, 0, size_.cx, size_.cy}, controlId_, site_, {},
+                       /*revealWhenDrawn=*/true)) {
+    return -1;
+  }
   // Only the documents of the panel's own first address may use its script object.
   browser_.Navigate(PageUrl());
   return 0;

@@ -1,6 +1,7 @@
 // A page panel of the game window: a small tool window that lies over the game window's client
 // area at a fixed point, shows one page with a script object, and stays hidden until that page
-// has loaded (the player never sees an empty frame). The game window holds it by a WndRef,
+// has loaded; shown, it comes on screen once the page has been drawn (the player never sees an
+// empty frame). The game window holds it by a WndRef,
 // keeps it in place when it moves, hides and shows it with itself, and ends it with WM_CLOSE;
 // the panel deletes itself once its window is gone.
 #pragma once
