@@ -56,22 +56,45 @@ e2e_wait_for() {
   done
 }
 
-# Starts Xvfb on a free display, then openbox, and waits for both.
-e2e_start() {
+# Starts Xvfb on a free display and waits until it answers; sets DISPLAY and E2E_X_PID. Fails
+# when the server ends on its way up.
+e2e_start_x() {
   local fdfile="$E2E_TMP/display"
+  : >"$fdfile"
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fdfile" >"$E2E_TMP/xvfb.log" 2>&1 &
-  E2E_PIDS+=($!)
-  for _ in $(seq 600); do [[ -s "$fdfile" ]] && break; sleep 0.05; done
-  [[ -s "$fdfile" ]] || e2e_fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
+  E2E_X_PID=$!
+  E2E_PIDS+=("$E2E_X_PID")
+  x_named() { [[ -s "$fdfile" ]] || ! kill -0 "$E2E_X_PID" 2>/dev/null; }
+  e2e_wait_for 60 x_named || true
+  [[ -s "$fdfile" ]] || return 1
   export DISPLAY=":$(head -n1 "$fdfile")"
+  x_answers() { xprop -root -len 0 >/dev/null 2>&1 || ! kill -0 "$E2E_X_PID" 2>/dev/null; }
+  e2e_wait_for 60 x_answers || true
+  kill -0 "$E2E_X_PID" 2>/dev/null && xprop -root -len 0 >/dev/null 2>&1
+}
+
+# Starts openbox and waits until it manages the display; fails when it ends on its way up.
+e2e_start_wm() {
   openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
-  E2E_PIDS+=($!)
-  local wm=""
-  for _ in $(seq 600); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && { wm=1; break; }
-    sleep 0.05
+  E2E_WM_PID=$!
+  E2E_PIDS+=("$E2E_WM_PID")
+  wm_managing() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+  wm_up() { wm_managing || ! kill -0 "$E2E_WM_PID" 2>/dev/null; }
+  e2e_wait_for 60 wm_up || true
+  wm_managing
+}
+
+# Starts Xvfb on a free display, then openbox, and waits for both. On a busy machine a server
+# has been seen to end on its way up, leaving openbox unable to open its display; then both start
+# again, on another display.
+e2e_start() {
+  local attempt
+  for attempt in 1 2 3; do
+    e2e_start_x && e2e_start_wm && break
+    e2e_log "attempt $attempt: no display with a window manager (${DISPLAY:-none}): Xvfb: $(cat "$E2E_TMP/xvfb.log"); openbox: $(cat "$E2E_TMP/openbox.log" 2>/dev/null)"
+    kill "${E2E_WM_PID:-}" "$E2E_X_PID" 2>/dev/null || true
+    ((attempt < 3)) || e2e_fail "no display with a window manager"
   done
-  [[ -n "$wm" ]] || e2e_fail "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
   e2e_log "display $DISPLAY"
 
   # The program's own folder and a fresh home for it.
