@@ -154,6 +154,15 @@ e2e_wait_exit() {
   return 1
 }
 
+# True while a process runs the program file $1 (a full path).
+e2e_runs_from() {
+  local exe
+  for exe in /proc/[0-9]*/exe; do
+    [[ "$(readlink "$exe" 2>/dev/null)" == "$1" ]] && return 0
+  done
+  return 1
+}
+
 # Reads key $2 of section [mrvq] of the ini file $1.
 e2e_ini() { awk -F= -v key="$2" '$1 == key {print substr($0, length(key) + 2); exit}' "$1"; }
 

@@ -59,13 +59,7 @@ ns_stop() {
   wait "$NS_PID" 2>/dev/null || true
 }
 # True while an installed copy this test started runs.
-installed_running() {
-  local exe
-  for exe in /proc/[0-9]*/exe; do
-    [[ "$(readlink "$exe" 2>/dev/null)" == "$folder/mrxolbendifavq" ]] && return 0
-  done
-  return 1
-}
+installed_running() { e2e_runs_from "$folder/mrxolbendifavq"; }
 installed_gone() { ! installed_running; }
 # Ends the installed copies this test started (they run from this test's install folder).
 stop_installed() {
