@@ -1,61 +1,42 @@
 # shellcheck shell=bash
 # shellcheck disable=SC2034  # launcher and game are for the sourcing test
 # Helpers for the end-to-end tests of the game window and its panels, sourced after harness.sh
-# and launcher_windows.sh: the portal's request counts, windows going, clicks at a window's client
-# points, and the road into a game as a guest.
+# and launcher_windows.sh: the road into a game as a guest and back out of it.
 
-# How many GET requests the portal has had for paths starting with $1.
-gw_count_requests() { lw_requests "$1" | grep -c '"method":"GET"' || true; }
-# Waits up to $3 s until the portal has had at least $2 GET requests for paths starting with $1.
-gw_wait_requests() {
-  for _ in $(seq $(($3 * 10))); do
-    (($(gw_count_requests "$1") >= $2)) && return 0
-    sleep 0.1
-  done
-  return 1
-}
-# The program's window of size $1 x $2 on show now, if any.
-gw_window_now() {
-  local id w h
-  for id in $(xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null); do
-    read -r _ _ w h <<<"$(e2e_geometry "$id")"
-    [[ "$w $h" == "$1 $2" ]] && { echo "$id"; return 0; }
-  done
-  return 1
-}
-# Waits up to $2 s for window $1 to be off the screen (unmapped or gone).
-gw_wait_gone() {
-  for _ in $(seq $(($2 * 10))); do
-    lw_mapped "$1" || return 0
-    sleep 0.1
-  done
-  return 1
-}
-# Answers the question box titled $1 with the key $2 (Return is OK, Escape is Cancel).
-gw_answer() {
-  local box
-  box=$(e2e_wait_window "$1" 10) || e2e_fail "no box $1"
-  xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
-  sleep 0.2
-  xdotool key "$2"
-  gw_wait_gone "$box" 10 || e2e_fail "the box $1 stayed"
+# Waits up to 60 s for the game window's caption to be drawn (its buttons take clicks from then
+# on).
+gw_wait_caption() {
+  local x y
+  read -r x y _ _ <<<"$(e2e_geometry "$game")"
+  caption_drawn() {
+    local colour
+    colour=$(e2e_pixel $((x + 300)) $((y + 20)))
+    [[ -n "$colour" && "$colour" != "srgb(0,0,0)" && "$colour" != "black" ]]
+  }
+  e2e_wait_for 60 caption_drawn || e2e_fail "the game window's caption was not drawn"
 }
 
-# Starts the program against the test portal, enters as a guest and picks server 12; sets
-# `launcher` and `game` (the game window, maximised over the whole screen on a first start).
+# Starts the program against the test portal with "CloseType" $1 (default 0), enters as a guest
+# and picks server 12; sets `launcher`, `dialog` and `game` (the game window, maximised over the
+# whole screen on a first start).
 gw_enter_game_as_guest() {
-  lw_write_ini 0
+  lw_write_ini "${1:-0}"
   e2e_run_app ns
-  launcher=$(lw_launcher 30) || e2e_fail "no launcher: $(cat "$E2E_TMP/app.log")"
-  gw_wait_requests /game/s/wdAccess/ 1 20 || e2e_fail "the access page was not requested"
-  local dialog
-  dialog=$(lw_dialog 30) || e2e_fail "the access page did not show"
-  sleep 1
-  lw_click_page "$dialog" 50 244  # guest play
-  lw_wait_request /game/s/wdAccess/login '"mode":"trial"' 10 || e2e_fail "no guest login"
-  sleep 1
-  lw_click_page "$dialog" 300 186  # server 12
-  game=$(lw_window_of_size 1920 1080 20) || e2e_fail "no game window"
-  gw_wait_requests /game/play/ 1 20 || e2e_fail "the game page was not requested"
-  sleep 1
+  launcher=$(lw_launcher) || e2e_fail "no launcher: $(cat "$E2E_TMP/app.log")"
+  lw_login_as_guest
+  lw_open_game 1920 1080
+  gw_wait_caption
+}
+
+# Leaves the game by its caption's button at $1 pixels from the right edge (20: close, 278:
+# choose server), answers the leave question with OK and waits for the launcher and its access
+# page, reloaded with the server list open.
+gw_leave_game() {
+  local access width
+  access=$(e2e_count_requests /game/s/wdAccess/)
+  read -r _ _ width _ <<<"$(e2e_geometry "$game")"
+  e2e_click_at "$game" $((width - ${1:-20})) 20
+  e2e_answer "退出提示" Return
+  e2e_wait_gone "$game" 30 || e2e_fail "the game window stayed"
+  lw_wait_access_again "$launcher" "$access"
 }

@@ -45,33 +45,56 @@ trap e2e_cleanup EXIT
 
 # Deadlines are generous: on a loaded machine a test may take longer, never fail for it.
 
-# Starts Xvfb on a free display, then openbox, and waits for both.
-e2e_start() {
+# Checks "$@" (from $2 on) again and again until it succeeds, for up to $1 s.
+e2e_wait_for() {
+  local end=$((${EPOCHREALTIME/./} + $1 * 1000000))
+  shift
+  while :; do
+    "$@" && return 0
+    ((${EPOCHREALTIME/./} < end)) || return 1
+    sleep 0.1
+  done
+}
+
+# Starts Xvfb on a free display and waits until it answers; sets DISPLAY and E2E_X_PID. Fails
+# when the server ends on its way up.
+e2e_start_x() {
   local fdfile="$E2E_TMP/display"
+  : >"$fdfile"
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fdfile" >"$E2E_TMP/xvfb.log" 2>&1 &
-  E2E_PIDS+=($!)
-  for _ in $(seq 600); do [[ -s "$fdfile" ]] && break; sleep 0.05; done
-  [[ -s "$fdfile" ]] || e2e_fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
+  E2E_X_PID=$!
+  E2E_PIDS+=("$E2E_X_PID")
+  x_named() { [[ -s "$fdfile" ]] || ! kill -0 "$E2E_X_PID" 2>/dev/null; }
+  e2e_wait_for 60 x_named || true
+  [[ -s "$fdfile" ]] || return 1
   export DISPLAY=":$(head -n1 "$fdfile")"
-  local xvfb=${E2E_PIDS[-1]} end=$((SECONDS + 60))
-  # The display answers first; then openbox, started again should it give up on a display that is
-  # slow to take it on a loaded machine.
-  until xprop -root >/dev/null 2>&1; do
-    kill -0 "$xvfb" 2>/dev/null || e2e_fail "Xvfb ended: $(cat "$E2E_TMP/xvfb.log")"
-    ((SECONDS < end)) || e2e_fail "display $DISPLAY does not answer: $(cat "$E2E_TMP/xvfb.log")"
-    sleep 0.1
+  x_answers() { xprop -root -len 0 >/dev/null 2>&1 || ! kill -0 "$E2E_X_PID" 2>/dev/null; }
+  e2e_wait_for 60 x_answers || true
+  kill -0 "$E2E_X_PID" 2>/dev/null && xprop -root -len 0 >/dev/null 2>&1
+}
+
+# Starts openbox and waits until it manages the display; fails when it ends on its way up.
+e2e_start_wm() {
+  openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+  E2E_WM_PID=$!
+  E2E_PIDS+=("$E2E_WM_PID")
+  wm_managing() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+  wm_up() { wm_managing || ! kill -0 "$E2E_WM_PID" 2>/dev/null; }
+  e2e_wait_for 60 wm_up || true
+  wm_managing
+}
+
+# Starts Xvfb on a free display, then openbox, and waits for both. On a busy machine a server
+# has been seen to end on its way up, leaving openbox unable to open its display; then both start
+# again, on another display.
+e2e_start() {
+  local attempt
+  for attempt in 1 2 3; do
+    e2e_start_x && e2e_start_wm && break
+    e2e_log "attempt $attempt: no display with a window manager (${DISPLAY:-none}): Xvfb: $(cat "$E2E_TMP/xvfb.log"); openbox: $(cat "$E2E_TMP/openbox.log" 2>/dev/null)"
+    kill "${E2E_WM_PID:-}" "$E2E_X_PID" 2>/dev/null || true
+    ((attempt < 3)) || e2e_fail "no display with a window manager"
   done
-  local wm="" openbox=""
-  while ((SECONDS < end)); do
-    if [[ -z "$openbox" ]] || ! kill -0 "$openbox" 2>/dev/null; then
-      openbox --sm-disable >>"$E2E_TMP/openbox.log" 2>&1 &
-      openbox=$!
-      E2E_PIDS+=("$openbox")
-    fi
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && { wm=1; break; }
-    sleep 0.1
-  done
-  [[ -n "$wm" ]] || e2e_fail "openbox did not start on $DISPLAY: $(cat "$E2E_TMP/openbox.log")"
   e2e_log "display $DISPLAY"
 
   # The program's own folder and a fresh home for it.
@@ -94,17 +117,8 @@ e2e_run_app() {
 
 # Prints the id of the first visible window whose title is exactly $1, waiting up to $2 s
 # (default 30).
-e2e_wait_window() {
-  local title=$1 timeout=${2:-30} id
-  for _ in $(seq $((timeout * 10))); do
-    for id in $(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null); do
-      echo "$id"
-      return 0
-    done
-    sleep 0.1
-  done
-  return 1
-}
+e2e_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 | grep .; }
+e2e_wait_window() { e2e_wait_for "${2:-30}" e2e_window "$1"; }
 
 # True when a visible window with title $1 exists now.
 # A search fails as a whole when another window goes away while it runs (an X error), so a miss
@@ -166,6 +180,15 @@ e2e_wait_exit() {
   return 1
 }
 
+# True while a process runs the program file $1 (a full path).
+e2e_runs_from() {
+  local exe
+  for exe in /proc/[0-9]*/exe; do
+    [[ "$(readlink "$exe" 2>/dev/null)" == "$1" ]] && return 0
+  done
+  return 1
+}
+
 # Reads key $2 of section [mrvq] of the ini file $1.
 e2e_ini() { awk -F= -v key="$2" '$1 == key {print substr($0, length(key) + 2); exit}' "$1"; }
 
@@ -198,27 +221,22 @@ E2E_PAGES="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tools/portal/pages" && pwd
 # Prints the portal's recorded requests whose path starts with $1, one JSON object a line.
 e2e_requests() { curl -s "$E2E_PORTAL/__requests?path=$1" | sed 's/},{"seq"/}\n{"seq"/g'; }
 
+# How many GET requests for paths starting with $1 the portal has recorded.
+e2e_count_requests() { e2e_requests "$1" | grep -c '"method":"GET"' || true; }
+e2e_has_requests() { (($(e2e_count_requests "$1") >= $2)); }
+# True when a recorded request for a path starting with $1 matches the extended regular
+# expression $2.
+e2e_has_request() { e2e_requests "$1" | grep -Eq -- "$2"; }
+# Waits up to $3 s (default 30) for a recorded request for path $1 that matches $2.
+e2e_wait_request() { e2e_wait_for "${3:-30}" e2e_has_request "$1" "$2"; }
+
 # Waits up to $2 s (default 30) for a page to report $1 to the portal (testReport of
 # /test/log.js).
-e2e_wait_report() {
-  local what=$1 timeout=${2:-30}
-  for _ in $(seq $((timeout * 10))); do
-    e2e_requests /test/report.txt | grep -q "\"what\":\"$what\"" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+e2e_wait_report() { e2e_wait_request /test/report.txt "\"what\":\"$1\"" "${2:-30}"; }
 
 # Waits up to $2 s (default 30) until the portal has recorded at least $3 (default 1) GET requests
 # whose path starts with $1.
-e2e_wait_requests() {
-  local path=$1 timeout=${2:-30} count=${3:-1}
-  for _ in $(seq $((timeout * 10))); do
-    (($(e2e_requests "$path" | grep -c '"method":"GET"' || true) >= count)) && return 0
-    sleep 0.1
-  done
-  return 1
-}
+e2e_wait_requests() { e2e_wait_for "${2:-30}" e2e_has_requests "$1" "${3:-1}"; }
 
 # Makes a stub the desktop's default browser for http and https: it writes each address it is
 # asked to open as one line of $E2E_OPENED.
@@ -240,26 +258,53 @@ DESKTOP
 }
 
 # Waits up to $2 s (default 20) for a line of $E2E_OPENED that contains $1.
-e2e_wait_opened() {
-  local text=$1 timeout=${2:-20}
-  for _ in $(seq $((timeout * 10))); do
-    grep -qF -- "$text" "$E2E_OPENED" 2>/dev/null && return 0
-    sleep 0.1
+e2e_wait_opened() { e2e_wait_for "${2:-20}" grep -qF -- "$1" "$E2E_OPENED" 2>/dev/null; }
+
+# Prints the id of a visible window of process $1 that is $2 x $3 pixels now, if there is one.
+e2e_window_of_size() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+    [[ "$(e2e_geometry "$id" | cut -d' ' -f3,4)" == "$2 $3" ]] && { echo "$id"; return 0; }
   done
   return 1
 }
+# The same, waiting up to $4 s (default 30).
+e2e_wait_window_of_size() { e2e_wait_for "${4:-30}" e2e_window_of_size "$1" "$2" "$3"; }
 
-# Prints the id of a visible window of process $1 that is $2 x $3 pixels, waiting up to $4 s
-# (default 30).
-e2e_wait_window_of_size() {
-  local pid=$1 width=$2 height=$3 timeout=${4:-30} id
-  for _ in $(seq $((timeout * 10))); do
-    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-      [[ "$(e2e_geometry "$id" | cut -d' ' -f3,4)" == "$width $height" ]] && { echo "$id"; return 0; }
-    done
-    sleep 0.1
-  done
-  return 1
+# True when window $1 is on show (mapped, with its parents).
+e2e_mapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+e2e_unmapped() { ! e2e_mapped "$1"; }
+# Waits up to $3 s (default 30) for window $1 to be on show ($2 = yes) or not (no).
+e2e_wait_mapped() {
+  if [[ $2 == yes ]]; then e2e_wait_for "${3:-30}" e2e_mapped "$1"; else e2e_wait_for "${3:-30}" e2e_unmapped "$1"; fi
+}
+# Waits up to $2 s (default 30) for window $1 to be off the screen (unmapped or gone).
+e2e_wait_gone() { e2e_wait_mapped "$1" no "${2:-30}"; }
+
+# Gives window $1 the keyboard and waits until the window manager has made it the active one.
+e2e_focus() { xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"; }
+
+# Hovers and clicks the point ($2, $3) of window $1's own area, as the player does: the pointer
+# goes to that point of the screen, so the click lands in whatever window the desktop shows there.
+e2e_click_at() {
+  local x y
+  read -r x y _ _ <<<"$(e2e_geometry "$1")"
+  xdotool mousemove $((x + $2 - 3)) $((y + $3)) sleep 0.1 mousemove $((x + $2)) $((y + $3)) \
+    sleep 0.1 click 1
+}
+# Clicks the screen at ($1, $2) the same way.
+e2e_click_screen() {
+  xdotool mousemove $(($1 - 3)) "$2" sleep 0.1 mousemove "$1" "$2" sleep 0.1 click 1
+}
+
+# Answers the box titled $1 with the key $2 (Return is OK, Escape is Cancel), waiting up to $3 s
+# (default 30) for the box to come and then to go.
+e2e_answer() {
+  local box
+  box=$(e2e_wait_window "$1" "${3:-30}") || e2e_fail "no box $1"
+  e2e_focus "$box"
+  xdotool key "$2"
+  e2e_wait_gone "$box" "${3:-30}" || e2e_fail "the box $1 stayed"
 }
 
 # The colour of the screen at ($1, $2), as ImageMagick names it ("srgb(0,0,0)").
@@ -316,17 +361,15 @@ e2e_start_tray() {
     >"$E2E_TMP/trayer.log" 2>&1 &
   E2E_TRAYER_PID=$!
   E2E_PIDS+=("$E2E_TRAYER_PID")
-  for _ in $(seq 100); do
-    [[ "$("$E2E_GRAB_KEY" owner _NET_SYSTEM_TRAY_S0)" != "0x0" ]] && return 0
-    sleep 0.1
-  done
+  tray_owned() { [[ "$("$E2E_GRAB_KEY" owner _NET_SYSTEM_TRAY_S0)" != "0x0" ]]; }
+  e2e_wait_for 30 tray_owned && return 0
   e2e_fail "trayer did not take the tray selection: $(cat "$E2E_TMP/trayer.log")"
 }
 
 # Prints the id of the icon docked in trayer whose WM_CLASS name is $1 (the program's name by
 # default), waiting up to $2 s.
 e2e_tray_icon() {
-  local class=${1:-$(basename "$E2E_PROGRAM")} timeout=${2:-20} w icon
+  local class=${1:-$(basename "$E2E_PROGRAM")} timeout=${2:-60} w icon
   for _ in $(seq $((timeout * 10))); do
     for w in $(xdotool search --pid "$E2E_TRAYER_PID" 2>/dev/null); do
       icon=$(xwininfo -tree -id "$w" | awk -v c="(\"$class\"" 'index($0, c) {print $1; exit}')
@@ -338,4 +381,26 @@ e2e_tray_icon() {
     sleep 0.1
   done
   return 1
+}
+
+# The program's pop-up menu on show now, if any.
+e2e_popup_menu() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null); do
+    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && { echo "$id"; return 0; }
+  done
+  return 1
+}
+# Right-clicks the tray icon $1 and prints the id of the pop-up menu it opens.
+e2e_tray_menu() {
+  xdotool mousemove --window "$1" 10 10 click 3
+  e2e_wait_for 30 e2e_popup_menu || e2e_fail "no menu after a right click on the tray icon"
+}
+# Right-clicks the tray icon $1 and chooses item $2 (1 to 4) of its menu with the keyboard; waits
+# for the menu to go.
+e2e_tray_choose() {
+  local menu
+  menu=$(e2e_tray_menu "$1")
+  xdotool key $(printf 'Down %.0s' $(seq "$2")) Return
+  e2e_wait_gone "$menu" 30 || e2e_fail "the tray menu stayed"
 }

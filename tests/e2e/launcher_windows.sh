@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # Helpers for the end-to-end tests of the launcher's windows, sourced after harness.sh: the
-# launcher and its access page by what they look like, their map state, their stacking order as
-# the window manager keeps it, and the portal's request log.
+# launcher and its access page by what they look like, their stacking order as the window manager
+# keeps it, the access page drawn, the guest's login and the road into a game.
 
 # The settings of a program that talks to the test portal, with "CloseType" $1.
 lw_write_ini() {
@@ -11,28 +11,14 @@ lw_write_ini() {
 }
 
 # Prints the id of a mapped window of the program with size $1 x $2, waiting up to $3 s.
-lw_window_of_size() {
-  local id w h
-  for _ in $(seq $(($3 * 10))); do
-    for id in $(xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null); do
-      read -r _ _ w h <<<"$(e2e_geometry "$id")"
-      [[ "$w $h" == "$1 $2" ]] && { echo "$id"; return 0; }
-    done
-    sleep 0.1
-  done
-  return 1
-}
+lw_window_of_size() { e2e_wait_window_of_size "$E2E_APP_PID" "$1" "$2" "${3:-30}"; }
 # The launcher, and its access dialog (mapped once its page has loaded).
-lw_launcher() { lw_window_of_size 1194 725 "${1:-30}"; }
-lw_dialog() { lw_window_of_size 604 333 "${1:-30}"; }
+lw_launcher() { lw_window_of_size 1194 725 "${1:-60}"; }
+lw_dialog() { lw_window_of_size 604 333 "${1:-60}"; }
 
-lw_mapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-# Waits up to 10 s for window $1 to be mapped ($2 = yes) or not (no); $3 says when.
+# Waits up to 30 s for window $1 to be mapped ($2 = yes) or not (no); $3 says when.
 lw_expect_mapped() {
-  for _ in $(seq 100); do
-    if lw_mapped "$1"; then [[ $2 == yes ]] && return 0; else [[ $2 == no ]] && return 0; fi
-    sleep 0.1
-  done
+  e2e_wait_mapped "$1" "$2" 30 && return 0
   e2e_fail "$3: window $1 is $([[ $2 == yes ]] && echo "not ")mapped"
 }
 
@@ -46,47 +32,71 @@ lw_above() {
       for (i = 1; i <= NF; i++) { if ($i == a) ia = i; if ($i == b) ib = i }
       exit !(ia && ib && ia > ib) }' <<<"$list"
 }
-# Waits up to 5 s for the access dialog $1 to be stacked above the launcher $2; $3 says when.
+# Waits up to 30 s for the access dialog $1 to be stacked above the launcher $2; $3 says when.
 lw_expect_above() {
-  for _ in $(seq 50); do lw_above "$1" "$2" && return 0; sleep 0.1; done
+  e2e_wait_for 30 lw_above "$1" "$2" && return 0
   e2e_screenshot "stacking"
   e2e_fail "$3: the access page is not above the launcher ($(xprop -root _NET_CLIENT_LIST_STACKING))"
 }
 
-# The portal's requests whose path starts with $1, one JSON object a line.
-lw_requests() { curl -s "$E2E_PORTAL/__requests?path=$1" | sed 's/},{"seq"/}\n{"seq"/g'; }
-# Waits up to $3 s until a request for path $1 matches the extended regular expression $2.
-lw_wait_request() {
-  for _ in $(seq $(($3 * 10))); do
-    lw_requests "$1" | grep -Eq "$2" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# Clicks the access page at ($2, $3) of its own area, as the player does: the pointer goes to that
-# point of the screen, so the click lands in whatever window the desktop shows there.
-lw_click_page() {
-  local x y
-  read -r x y _ _ <<<"$(e2e_geometry "$1")"
-  xdotool mousemove $((x + $2 - 3)) $((y + $3)) sleep 0.1 mousemove $((x + $2)) $((y + $3)) \
-    sleep 0.1 click 1
-}
-
-# The colour of the screen at ($1, $2), as ImageMagick names it ("srgb(0,0,0)").
-lw_pixel() {
-  import -window root -crop "1x1+$1+$2" +repage -format '%[pixel:p{0,0}]' info: 2>/dev/null
-}
-# Waits up to 10 s for the access dialog $1 to show its page on screen: a point of the page that
+# Waits up to 60 s for the access dialog $1 to show its page on screen: a point of the page that
 # is not the launcher's black browser area; $2 says when.
 lw_expect_page_drawn() {
-  local x y colour
+  local x y
   read -r x y _ _ <<<"$(e2e_geometry "$1")"
-  for _ in $(seq 50); do
-    colour=$(lw_pixel $((x + 117)) $((y + 64)))
-    [[ -n "$colour" && "$colour" != "srgb(0,0,0)" && "$colour" != "black" ]] && return 0
-    sleep 0.2
-  done
+  e2e_wait_drawn $((x + 117)) $((y + 64)) 60 && return 0
   e2e_screenshot "no-page"
-  e2e_fail "$2: no page on screen where the access page lies ($colour)"
+  e2e_fail "$2: no page on screen where the access page lies ($(e2e_pixel $((x + 117)) $((y + 64))))"
+}
+
+# Points of the access page: the guest entry, and server 12's tile in the server list.
+LW_GUEST=(50 244)
+LW_SERVER_12=(300 186)
+# Where the pointer rests when it must not hover over a page.
+lw_pointer_away() { xdotool mousemove 5 1075; }
+# The colour of server 12's tile on the access page $1.
+lw_tile() {
+  local x y
+  read -r x y _ _ <<<"$(e2e_geometry "$1")"
+  e2e_pixel $((x + LW_SERVER_12[0])) $((y + LW_SERVER_12[1]))
+}
+
+# Waits for the access page (sets `dialog`), drawn, and enters as a guest: the page's login
+# request, then its server list unlocked (server 12's tile changes colour). Sets LW_TILE_OPEN to
+# the tile's colour in the open list.
+lw_login_as_guest() {
+  dialog=$(lw_dialog 60) || e2e_fail "the access page did not show: $(cat "$E2E_TMP/app.log")"
+  lw_expect_page_drawn "$dialog" "before the guest's login"
+  lw_pointer_away
+  local locked
+  locked=$(lw_tile "$dialog")
+  e2e_click_at "$dialog" "${LW_GUEST[@]}"
+  e2e_wait_request /game/s/wdAccess/login '"mode":"trial"' 60 || e2e_fail "no guest login"
+  tile_changed() { [[ "$(lw_tile "$dialog")" != "$locked" ]]; }
+  e2e_wait_for 60 tile_changed || e2e_fail "the server list did not open after the guest's login"
+  LW_TILE_OPEN=$(lw_tile "$dialog")
+}
+
+# After a game: waits for the launcher $1 on show and the access page reloaded (its request since
+# $2 requests answered) with its server list open again.
+lw_wait_access_again() {
+  lw_expect_mapped "$1" yes "after the game"
+  e2e_wait_requests /game/s/wdAccess/ 60 $(($2 + 1)) || e2e_fail "the access page was not reloaded"
+  access_answered() {
+    e2e_requests /game/s/wdAccess/ | grep '"method":"GET"' | tail -1 | grep -vq '"status":0'
+  }
+  e2e_wait_for 60 access_answered || e2e_fail "the reloaded access page was not answered"
+  lw_pointer_away
+  tile_open() { [[ "$(lw_tile "$dialog")" == "$LW_TILE_OPEN" ]]; }
+  e2e_wait_for 60 tile_open || e2e_fail "the reloaded access page does not show its server list"
+}
+
+# Picks server 12 on the access page and waits for the game window of $1 x $2 (sets `game`) and
+# its page's request.
+lw_open_game() {
+  local before
+  before=$(e2e_count_requests /game/play/)
+  e2e_click_at "$dialog" "${LW_SERVER_12[@]}"
+  game=$(lw_window_of_size "$1" "$2" 60) || e2e_fail "no game window of $1 x $2"
+  e2e_wait_requests /game/play/ 60 $((before + 1)) || e2e_fail "the game page was not requested"
 }

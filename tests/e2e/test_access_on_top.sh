@@ -25,9 +25,8 @@ lw_expect_mapped "$dialog" yes "after F10 twice"
 lw_expect_above "$dialog" "$launcher" "after F10 twice"
 lw_expect_page_drawn "$dialog" "after F10 twice"
 e2e_screenshot boss-key
-lw_click_page "$dialog" 50 244
-lw_wait_request /game/s/wdAccess/login '"mode":"trial"' 20 ||
-  e2e_fail "the click after F10 twice did not reach the page"
+# The guest's login: the click reaches the page, which asks the portal and opens its server list.
+lw_login_as_guest
 
 # Hidden by the boss key, back by a double click on the tray icon.
 icon=$(e2e_tray_icon) || e2e_fail "no icon docked in the tray"
@@ -41,13 +40,10 @@ lw_expect_page_drawn "$dialog" "after the tray's show"
 
 # A game: server 12 opens it (maximised, as a first start has it) and the launcher hides; the
 # desktop's close of the game window asks the leave question, and OK brings the launcher back.
-lw_click_page "$dialog" 300 186
-game=$(lw_window_of_size 1920 1080 30) || e2e_fail "no game window"
+lw_open_game 1920 1080
 lw_expect_mapped "$launcher" no "while the game runs"
 wmctrl -i -c "$game"
-box=$(e2e_wait_window "退出提示" 20) || e2e_fail "no leave question on the desktop's close"
-xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
-xdotool key Return
+e2e_answer "退出提示" Return
 lw_expect_mapped "$launcher" yes "after the game"
 lw_expect_mapped "$dialog" yes "after the game"
 lw_expect_above "$dialog" "$launcher" "after the game"

@@ -8,7 +8,7 @@ source "$(dirname "$0")/launcher_windows.sh"
 e2e_start
 e2e_start_portal
 ini="$E2E_APP_DIR/static.ini"
-access_pages() { lw_requests /game/s/wdAccess/ | grep -c '"method":"GET"' || true; }
+access_pages() { e2e_count_requests /game/s/wdAccess/; }
 
 lw_write_ini 2
 e2e_run_app ns
@@ -27,6 +27,7 @@ pages=$(access_pages)
 wmctrl -i -c "$dialog"
 lw_expect_mapped "$launcher" no "after the page's close request"
 lw_expect_mapped "$dialog" no "after the page's close request"
+# The question, had there been one, would have come before the windows went.
 e2e_has_window '退出提示' && e2e_fail "the close request asked a question"
 kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "the program ended with CloseType 1"
 

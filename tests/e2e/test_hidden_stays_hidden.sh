@@ -9,26 +9,11 @@ e2e_start_portal
 e2e_start_tray
 lw_write_ini 1
 
-# Right-clicks the tray icon and prints the id of the pop-up menu it opens.
-open_menu() {
-  local id
-  xdotool mousemove --window "$icon" 10 10 click 3
-  for _ in $(seq 100); do
-    for id in $(xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null); do
-      xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -q POPUP_MENU && { echo "$id"; return 0; }
-    done
-    sleep 0.1
-  done
-  e2e_fail "no menu after a right click on the tray icon"
-}
-# Waits up to 10 s for the menu window $1 to go.
-menu_gone() {
-  for _ in $(seq 100); do lw_mapped "$1" || return 0; sleep 0.1; done
-  e2e_fail "the menu stayed"
-}
+open_menu() { e2e_tray_menu "$icon"; }
+menu_gone() { e2e_wait_gone "$1" 30 || e2e_fail "the menu stayed"; }
 expect_hidden() {
-  lw_mapped "$launcher" && e2e_fail "$1: the launcher came up"
-  lw_mapped "$dialog" && e2e_fail "$1: the access page came up"
+  e2e_mapped "$launcher" && e2e_fail "$1: the launcher came up"
+  e2e_mapped "$dialog" && e2e_fail "$1: the access page came up"
   return 0
 }
 

@@ -50,10 +50,8 @@ ns_run() {
   NS_PID=$!
   E2E_PIDS+=("$NS_PID")
 }
-ns_wait_rc() {
-  for _ in $(seq $((${1:-20} * 10))); do [[ -s "$E2E_TMP/rc" ]] && { cat "$E2E_TMP/rc"; return 0; }; sleep 0.1; done
-  return 1
-}
+ns_rc() { [[ -s "$E2E_TMP/rc" ]] && cat "$E2E_TMP/rc"; }
+ns_wait_rc() { e2e_wait_for "${1:-60}" ns_rc; }
 # unshare leaves SIGTERM to its child; killed, it takes the namespace's first process, and with
 # it the whole namespace, along.
 ns_stop() {
@@ -61,13 +59,8 @@ ns_stop() {
   wait "$NS_PID" 2>/dev/null || true
 }
 # True while an installed copy this test started runs.
-installed_running() {
-  local exe
-  for exe in /proc/[0-9]*/exe; do
-    [[ "$(readlink "$exe" 2>/dev/null)" == "$folder/mrxolbendifavq" ]] && return 0
-  done
-  return 1
-}
+installed_running() { e2e_runs_from "$folder/mrxolbendifavq"; }
+installed_gone() { ! installed_running; }
 # Ends the installed copies this test started (they run from this test's install folder).
 stop_installed() {
   local exe
@@ -77,22 +70,14 @@ stop_installed() {
     kill "${pid%/exe}" 2>/dev/null || true
   done
 }
-# True while an installed copy of this test runs.
-installed_running() {
-  local exe
-  for exe in /proc/[0-9]*/exe; do
-    [[ "$(readlink "$exe" 2>/dev/null)" == "$folder/mrxolbendifavq" ]] && return 0
-  done
-  return 1
-}
 trap 'stop_installed; e2e_cleanup' EXIT
 xml_unescape() { sed -e 's/&lt;/</g' -e 's/&gt;/>/g' -e 's/&amp;/\&/g'; }
 
 # 1. The downloaded file, started with no argument, installs and starts the installed copy.
 ns_run "$dl/12345_678"
-rc=$(ns_wait_rc 30) || e2e_fail "the installer did not end: $(cat "$E2E_TMP/app.log")"
+rc=$(ns_wait_rc 60) || e2e_fail "the installer did not end: $(cat "$E2E_TMP/app.log")"
 e2e_expect_eq "installer exit code" "$rc" "0"
-win=$(e2e_wait_window FerrinAurvane 30) || e2e_fail "no launcher: $(cat "$E2E_TMP/app.log")"
+win=$(e2e_wait_window FerrinAurvane 60) || e2e_fail "no launcher: $(cat "$E2E_TMP/app.log")"
 e2e_screenshot launcher
 
 cmp -s "$E2E_PROGRAM" "$folder/mrxolbendifavq" || e2e_fail "installed copy differs"
@@ -135,7 +120,7 @@ e2e_expect_eq "uninstall entry" "$section" "DisplayName=Aurvane|UninstallString=
 grep -q '^URLInfoAbout=http://.*/$' "$store" || e2e_fail "URLInfoAbout: $(cat "$store")"
 
 e2e_close "$win"
-for _ in $(seq 100); do e2e_has_window FerrinAurvane || break; sleep 0.1; done
+e2e_wait_gone "$win" 30 || e2e_fail "the installed copy's launcher stayed after the close request"
 ns_stop
 
 # 2. The game's desktop entry starts the installed copy, whatever the home's name. With
@@ -145,21 +130,21 @@ autostart="$HOME/.config/autostart/mrxolbendifavq.desktop"
 grep -q '^AutoStart=' "$folder/static.ini" || e2e_fail "the first start did not save AutoStart"
 sed -i 's/^AutoStart=.*/AutoStart=1\r/' "$folder/static.ini"
 gio launch "$menu/Aurvane.desktop" >>"$E2E_TMP/app.log" 2>&1 || e2e_fail "gio launch failed"
-win=$(e2e_wait_window FerrinAurvane 30) || e2e_fail "the menu entry started nothing: $(cat "$E2E_TMP/app.log")"
+win=$(e2e_wait_window FerrinAurvane 60) || e2e_fail "the menu entry started nothing: $(cat "$E2E_TMP/app.log")"
 e2e_close "$win"
-for _ in $(seq 300); do installed_running || break; sleep 0.1; done
-installed_running && e2e_fail "the installed copy did not end after the close request"
-for _ in $(seq 100); do [[ -e "$autostart" ]] && break; sleep 0.1; done
+e2e_wait_for 60 installed_gone || e2e_fail "the installed copy did not end after the close request"
+# The entry is written as the program ends.
+e2e_wait_for 30 test -e "$autostart" || e2e_fail "no autostart entry after the exit"
 # The same command line as the menu entry's, with the hidden start.
 e2e_expect_eq "autostart command" "$(grep '^Exec=' "$autostart")" "$(grep '^Exec=' "$menu/Aurvane.desktop") -hh"
 # Started from it, the installed copy runs and shows nothing.
 gio launch "$autostart" >>"$E2E_TMP/app.log" 2>&1 || e2e_fail "gio launch of the autostart entry failed"
-for _ in $(seq 100); do installed_running && break; sleep 0.1; done
-installed_running || e2e_fail "the autostart entry started nothing"
-sleep 2
-if e2e_has_window FerrinAurvane; then e2e_fail "the autostart start showed a window"; fi
+e2e_wait_for 60 installed_running || e2e_fail "the autostart entry started nothing"
+# Nothing shows that a hidden start is over; a negative check: no window may come within 5 s.
+launcher_shown() { e2e_has_window FerrinAurvane; }
+e2e_never 5 "the autostart start showed a window" launcher_shown
 stop_installed
-for _ in $(seq 50); do installed_running || break; sleep 0.1; done
+e2e_wait_for 30 installed_gone || e2e_fail "the installed copy did not end"
 
 # 3. The quiet uninstaller removes what the installation made and nothing else, and the pages'
 # data the program kept (the login cookie, stored pages' data), without following a link in it.
@@ -169,7 +154,7 @@ mkdir -p "$E2E_TMP/player"
 echo "the player's" >"$E2E_TMP/player/keep.txt"
 ln -s "$E2E_TMP/player" "$pagedata/webdata/elsewhere"
 ns_run "$folder/unists" --quiet
-rc=$(ns_wait_rc 30) || e2e_fail "the uninstaller did not end: $(cat "$E2E_TMP/app.log")"
+rc=$(ns_wait_rc 60) || e2e_fail "the uninstaller did not end: $(cat "$E2E_TMP/app.log")"
 ns_stop
 e2e_expect_eq "uninstaller exit code" "$rc" "0"
 snapshot >"$E2E_TMP/after"
@@ -185,7 +170,7 @@ grep -q '^DisplayName=Other$' "$store" || e2e_fail "another program's entry went
 
 # 4. "/s" installs and starts nothing.
 ns_run "$dl/12345_678" /s
-rc=$(ns_wait_rc 30) || e2e_fail "the quiet installer did not end"
+rc=$(ns_wait_rc 60) || e2e_fail "the quiet installer did not end"
 e2e_expect_eq "quiet installer exit code" "$rc" "0"
 # A copy it started would be on its way by the time the installer ended.
 e2e_never 3 "/s started the installed copy" installed_running
@@ -195,23 +180,22 @@ ns_stop
 
 # 5. The uninstall entry asks first, then removes everything and says so.
 ns_run gio launch "$menu/卸载Aurvane.desktop"
-ask=$(e2e_wait_window '卸载Aurvane' 30) || e2e_fail "no question: $(cat "$E2E_TMP/app.log")"
+ask=$(e2e_wait_window '卸载Aurvane' 60) || e2e_fail "no question: $(cat "$E2E_TMP/app.log")"
 e2e_screenshot question
 xdotool windowfocus --sync "$ask" key Return
-for _ in $(seq 100); do [[ -e "$folder" ]] || break; sleep 0.1; done
-[[ ! -e "$folder" ]] || e2e_fail "install folder left: $(ls -la "$folder")"
-done_box=""
-for _ in $(seq 300); do
+e2e_wait_for 60 test ! -e "$folder" || e2e_fail "install folder left: $(ls -la "$folder")"
+# The closing report: a box of the same title, other than the question.
+report_box() {
+  local id
   for id in $(xdotool search --onlyvisible --name '^卸载Aurvane$' 2>/dev/null); do
-    [[ "$id" != "$ask" ]] && done_box=$id
+    [[ "$id" != "$ask" ]] && { echo "$id"; return 0; }
   done
-  [[ -n "$done_box" ]] && break
-  sleep 0.1
-done
-[[ -n "$done_box" ]] || e2e_fail "no closing report"
+  return 1
+}
+done_box=$(e2e_wait_for 60 report_box) || e2e_fail "no closing report"
 e2e_screenshot done
 xdotool windowfocus --sync "$done_box" key Return
-for _ in $(seq 100); do e2e_has_window '卸载Aurvane' || break; sleep 0.1; done
+e2e_wait_gone "$done_box" 30 || e2e_fail "the closing report stayed"
 ns_stop
 [[ ! -e "$menu" && ! -e "$HOME/Desktop/Aurvane.desktop" ]] || e2e_fail "desktop entries left"
 [[ -e "$HOME/Desktop/notes.txt" && -e "$HOME/.local/share/applications/other.desktop" ]] ||

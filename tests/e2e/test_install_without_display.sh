@@ -15,7 +15,7 @@ run() {
   "$@" >>"$E2E_TMP/app.log" 2>&1 &
   local pid=$!
   E2E_PIDS+=("$pid")
-  e2e_wait_exit "$pid" 60 || e2e_fail "$* did not end: $(cat "$E2E_TMP/app.log")"
+  e2e_wait_exit "$pid" 120 || e2e_fail "$* did not end: $(cat "$E2E_TMP/app.log")"
   rc=$E2E_EXIT
 }
 
@@ -36,6 +36,11 @@ rm -rf "$folder"
 run "$E2E_TMP/dl/12345_678"
 e2e_expect_eq "installer exit code" "$rc" "0"
 [[ -x "$folder/mrxolbendifavq" ]] || e2e_fail "the first start installed nothing"
+# The installed copy it may have started (when no other copy of the program runs on the machine)
+# finds no display and ends; it is gone before the next step, and never outlives the test.
+installed_running() { e2e_runs_from "$folder/mrxolbendifavq"; }
+installed_gone() { ! installed_running; }
+e2e_wait_for 60 installed_gone || e2e_fail "the installed copy started without a display still runs"
 
 # 3. The launcher needs the display: without one it ends with 1 and says why.
 run "$folder/mrxolbendifavq" ns

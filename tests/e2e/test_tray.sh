@@ -5,47 +5,18 @@
 # with NumLock on. A boss key that another client holds already is passed over at start-up
 # without a message, and nothing of it stays grabbed.
 source "$(dirname "$0")/harness.sh" "$@"
+source "$(dirname "$0")/launcher_windows.sh"
 e2e_start
 e2e_start_tray
 
 # The tray icon's own window carries the program's title too: the launcher is the big one.
-launcher_window() {
-  local id
-  for _ in $(seq 300); do
-    for id in $(xdotool search --onlyvisible --name '^FerrinAurvane$' 2>/dev/null); do
-      [[ "$(e2e_geometry "$id" | cut -d' ' -f3,4)" == "1194 725" ]] && { echo "$id"; return 0; }
-    done
-    sleep 0.1
-  done
-  return 1
-}
-
-# Waits up to 10 s for the launcher's map state: IsViewable or IsUnMapped.
-expect_launcher() {
-  for _ in $(seq 100); do
-    xwininfo -id "$launcher" | grep -q "Map State: $1" && return 0
-    sleep 0.1
-  done
-  e2e_fail "$2: the launcher is not $1"
-}
-
-# Right-clicks the tray icon and prints the id of the pop-up menu it opens.
-open_menu() {
-  local id
-  xdotool mousemove --window "$icon" 10 10 click 3
-  for _ in $(seq 100); do
-    for id in $(xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null); do
-      xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -q POPUP_MENU && { echo "$id"; return 0; }
-    done
-    sleep 0.1
-  done
-  e2e_fail "no menu after a right click on the tray icon"
-}
+expect_launcher() { lw_expect_mapped "$launcher" "$1" "$2"; }
+open_menu() { e2e_tray_menu "$icon"; }
 
 ini="$E2E_APP_DIR/static.ini"
 printf '[mrvq]\r\nCloseType=1\r\n' >"$ini"
 e2e_run_app ns
-launcher=$(launcher_window) || e2e_fail "no launcher: $(cat "$E2E_TMP/app.log")"
+launcher=$(lw_launcher) || e2e_fail "no launcher: $(cat "$E2E_TMP/app.log")"
 icon=$(e2e_tray_icon) || e2e_fail "no icon docked in the tray"
 e2e_log "launcher $launcher, tray icon $icon"
 
@@ -53,21 +24,21 @@ e2e_log "launcher $launcher, tray icon $icon"
 menu=$(open_menu)
 e2e_screenshot menu
 xdotool key Down Return
-expect_launcher IsUnMapped "after 隐藏/显示(F10)"
-for _ in $(seq 100); do xwininfo -id "$menu" >/dev/null 2>&1 || break; sleep 0.1; done
-xwininfo -id "$menu" >/dev/null 2>&1 && e2e_fail "the menu window outlived the menu"
+expect_launcher no "after 隐藏/显示(F10)"
+menu_destroyed() { ! xwininfo -id "$menu" >/dev/null 2>&1; }
+e2e_wait_for 30 menu_destroyed || e2e_fail "the menu window outlived the menu"
 xdotool mousemove --window "$icon" 10 10 click --repeat 2 --delay 80 1
-expect_launcher IsViewable "after a double click on the icon"
+expect_launcher yes "after a double click on the icon"
 
 # The boss key, also while NumLock is on.
 xdotool key F10
-expect_launcher IsUnMapped "after F10"
+expect_launcher no "after F10"
 xdotool key F10
-expect_launcher IsViewable "after F10 again"
+expect_launcher yes "after F10 again"
 xdotool key Num_Lock F10
-expect_launcher IsUnMapped "after F10 with NumLock"
+expect_launcher no "after F10 with NumLock"
 xdotool key F10 Num_Lock
-expect_launcher IsViewable "after F10 again with NumLock"
+expect_launcher yes "after F10 again with NumLock"
 
 # "退出", the last of the four items, chosen with the mouse: the program ends at once although
 # closing is set to hide it to the tray.
@@ -83,11 +54,11 @@ e2e_expect_eq "CloseType" "$(e2e_ini "$ini" CloseType | tr -d '\r')" "1"
 printf '[mrvq]\r\nCloseType=2\r\n' >"$ini"
 "$E2E_GRAB_KEY" hold F10 >"$E2E_TMP/grab.out" 2>&1 &
 E2E_PIDS+=($!)
-for _ in $(seq 100); do grep -q grabbed "$E2E_TMP/grab.out" && break; sleep 0.1; done
-grep -q grabbed "$E2E_TMP/grab.out" || e2e_fail "the helper could not grab F10"
+e2e_wait_for 30 grep -q grabbed "$E2E_TMP/grab.out" || e2e_fail "the helper could not grab F10"
 e2e_run_app ns
-launcher=$(launcher_window) || e2e_fail "no launcher with F10 taken: $(cat "$E2E_TMP/app.log")"
-# A message box would come with the launcher's creation, which is over once it is mapped.
+launcher=$(lw_launcher) || e2e_fail "no launcher with F10 taken: $(cat "$E2E_TMP/app.log")"
+# A message box would come with the launcher's creation, which is over once it is mapped. A
+# negative check: none may show within 1 s.
 dialog_shown() {
   local id
   for id in $(xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null); do
