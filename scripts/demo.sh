@@ -44,13 +44,15 @@ pids+=($!)
 xcompmgr >/dev/null 2>&1 &
 pids+=($!)
 sleep 0.5
+centre() { import -window root -crop 1x1+960+540 -depth 8 txt:- 2>/dev/null | tail -n1 | awk '{print $3}'; }
+empty=$(centre)
 ./mrxolbendifavq ns >app.log 2>&1 &
 pids+=($!)
 # The screenshot is taken once the access page is drawn in the launcher's browser area (the middle
-# of the screen), or after 60 s at the latest.
+# of the screen: neither the empty screen nor the area's black), or after 60 s at the latest.
 for _ in $(seq 600); do
-  pixel=$(import -window root -crop 1x1+960+540 -depth 8 txt:- 2>/dev/null | tail -n1)
-  [[ -n "$pixel" && "$pixel" != *"#000000"* ]] && break
+  pixel=$(centre)
+  [[ -n "$pixel" && "$pixel" != "$empty" && "$pixel" != "#000000" ]] && break
   sleep 0.1
 done
 sleep 1  # the rest of the page's first frame
