@@ -70,10 +70,14 @@ class CacheClearingTest : public AppTest {
     WriteFile(cache + "/" + relative, text);
   }
   // Every path left under the cache folder, relative to it; links are not followed.
+  // A worker may be deleting meanwhile: what goes during the listing simply is not listed.
   std::set<std::string> Left() const {
     std::set<std::string> left;
-    for (const auto& e : fs::recursive_directory_iterator(cache)) {
-      left.insert(fs::relative(e.path(), cache).string());
+    std::error_code ec;
+    fs::recursive_directory_iterator it(cache, ec), end;
+    while (!ec && it != end) {
+      left.insert(it->path().lexically_relative(cache).string());
+      it.increment(ec);
     }
     return left;
   }
