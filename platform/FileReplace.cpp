@@ -6,19 +6,10 @@
 
 #include <cerrno>
 #include <set>
+#include "platform/Posix.h"
 
 namespace platform {
 namespace {
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 
 // The folders whose names wait for the flush at the end of this thread's batch.
 struct BatchState {
@@ -60,7 +51,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, const ReplaceO
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
 
-  bool ok = WriteAll(fd, bytes);
+  bool ok = posix::WriteAll(fd, bytes);
   if (ok && options.previous != nullptr) {
     // Best effort: only a privileged process can give a file away, and a file that changes
     // owner is still a correct file.

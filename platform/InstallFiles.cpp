@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+#include "platform/Posix.h"
 
 namespace platform {
 namespace {
@@ -51,16 +52,6 @@ bool SplitPath(const std::string& path, Split* out) {
   return !out->name.empty() && out->name != "." && out->name != "..";
 }
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 // A new, empty temporary file in `folder`, named after `name` so a leftover one can be told
 // apart; -1 when the folder cannot take one.
 int CreateTemporary(const Split& target, std::string* tempPath) {
@@ -90,7 +81,7 @@ bool CopyContent(int from, int to) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
-    if (!WriteAll(to, std::string_view(buffer.data(), static_cast<size_t>(n)))) return false;
+    if (!posix::WriteAll(to, std::string_view(buffer.data(), static_cast<size_t>(n)))) return false;
   }
 }
 

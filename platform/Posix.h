@@ -1,9 +1,10 @@
 // The real operating-system services the backends share: the process list over /proc, detached
-// program start, the running executable's path.
+// program start, the running executable's path, the environment, local time, whole writes.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Backend.h"
@@ -28,5 +29,14 @@ void InstallProcessHandlers();
 
 // The path of the running executable.
 std::string ExecutablePath();
+
+// The process environment's value of `name`, or nothing when it is not set.
+std::optional<std::string> GetEnv(const char* name);
+
+// The local date and time now, in the zone's rules.
+LocalTime LocalNow();
+
+// Writes all of `data` to `fd`, going on after interrupted and partial writes; false on an error.
+bool WriteAll(int fd, std::string_view data);
 
 }  // namespace platform::posix

@@ -32,12 +32,7 @@ class SystemBackend : public Backend {
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
   }
-  LocalTime LocalNow() override {
-    const time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-  }
+  LocalTime LocalNow() override { return posix::LocalNow(); }
   void Sleep(int64_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
   SIZE PrimaryScreenSize() override { return {0, 0}; }
@@ -67,11 +62,7 @@ class SystemBackend : public Backend {
   POINT CursorPos() override { return {0, 0}; }
   bool RegisterHotKey(HWND, int, UINT, UINT) override { return false; }
   bool UnregisterHotKey(HWND, int) override { return false; }
-  std::optional<std::string> GetEnv(const char* name) override {
-    const char* v = std::getenv(name);
-    if (v == nullptr) return std::nullopt;
-    return std::string(v);
-  }
+  std::optional<std::string> GetEnv(const char* name) override { return posix::GetEnv(name); }
   std::string ModulePath() override { return posix::ExecutablePath(); }
 
  private:

@@ -68,12 +68,7 @@ class GtkBackendImpl : public Backend {
   }
 
   int64_t NowMs() override { return g_get_monotonic_time() / 1000; }
-  LocalTime LocalNow() override {
-    const time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-  }
+  LocalTime LocalNow() override { return posix::LocalNow(); }
   void Sleep(int64_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
   SIZE PrimaryScreenSize() override {
@@ -131,11 +126,7 @@ class GtkBackendImpl : public Backend {
     return hotKeys_.Register(hwnd, id, modifiers, vk);
   }
   bool UnregisterHotKey(HWND hwnd, int id) override { return hotKeys_.Unregister(hwnd, id); }
-  std::optional<std::string> GetEnv(const char* name) override {
-    const char* v = std::getenv(name);
-    if (v == nullptr) return std::nullopt;
-    return std::string(v);
-  }
+  std::optional<std::string> GetEnv(const char* name) override { return posix::GetEnv(name); }
   std::string ModulePath() override { return posix::ExecutablePath(); }
 
  private:

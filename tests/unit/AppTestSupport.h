@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/Resources.h"
 #include "tests/unit/HeadlessFixture.h"
+#include "ui/game/CSlignGame.h"
 #include "ui/launcher/CMainWnd.h"
 
 // Puts a resource of the program in place for one test and puts back what was there before.
@@ -52,6 +56,17 @@ class AppTest : public headless_test::HeadlessTest {
   }
 
   std::string IniPath() const { return dir + "/static.ini"; }
+  // Waits (in real time) until `done` holds, running the queue meanwhile so the workers' posts
+  // arrive; false after about five seconds.
+  template <class Pred>
+  bool WaitFor(Pred done) {
+    for (int i = 0; i < 5000; ++i) {
+      backend.RunPending();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
   void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
   }
@@ -82,5 +97,14 @@ class LauncherTest : public AppTest {
     AppTest::TearDown();
   }
 
+  // True while a worker of the game window watched last still runs: the window (while it is open)
+  // and its workers are the only holders of the state they share.
+  bool GameWorkersRunning() {
+    const std::shared_ptr<GameWorkerState> state = gameWorkers_.lock();
+    if (!state) return false;
+    return state.use_count() > 1 + (launcher && launcher->gameWindow ? 1 : 0);
+  }
+
   std::unique_ptr<CMainWnd> launcher;
+  std::weak_ptr<GameWorkerState> gameWorkers_;
 };

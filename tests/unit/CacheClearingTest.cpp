@@ -26,7 +26,7 @@ namespace {
 
 constexpr uint32_t kAllButCookies = platform::kWebsiteAll & ~platform::kWebsiteCookies;
 
-class CacheClearingTest : public AppTest {
+class CacheClearingTest : public LauncherTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
@@ -81,15 +81,6 @@ class CacheClearingTest : public AppTest {
     }
     return left;
   }
-  template <class Pred>
-  bool WaitFor(Pred pred) {
-    for (int i = 0; i < 5000; ++i) {
-      backend.RunPending();
-      if (pred()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-  }
   int Reports() const {
     int n = 0;
     for (const auto& m : backend.messageBoxes) {
@@ -117,16 +108,7 @@ class CacheClearingTest : public AppTest {
 
   std::string cache;
   std::string outside;
-  // True while a worker of the last game window opened still runs: the window (while it is open)
-  // and its workers are the only holders of the state they share.
-  bool GameWorkersRunning() {
-    const std::shared_ptr<GameWorkerState> state = gameWorkers_.lock();
-    if (!state) return false;
-    return state.use_count() > 1 + (launcher && launcher->gameWindow ? 1 : 0);
-  }
-  std::weak_ptr<GameWorkerState> gameWorkers_;
   int trayWorkers_ = 0;
-  std::unique_ptr<CMainWnd> launcher;
 };
 
 TEST_F(CacheClearingTest, DeletesEverythingButDesktopIniFilesAndTheirFolders) {

@@ -21,7 +21,7 @@ using platform::BrowserEventKind;
 
 constexpr const char* kPayUrl = "http://127.0.0.1:18650/game/s/pay/?name=mrvq&uid=7&server=3";
 
-class GamePanelsTest : public AppTest {
+class GamePanelsTest : public LauncherTest {
  protected:
   void Start(bool accountBound = true) {
     WriteFile(IniPath(), "[mrvq]\nstart=1\n");
@@ -54,14 +54,6 @@ class GamePanelsTest : public AppTest {
     AppTest::TearDown();
   }
 
-  // True while a worker of the last game window opened still runs: the window (while it is open)
-  // and its workers are the only holders of the state they share.
-  bool GameWorkersRunning() {
-    const std::shared_ptr<GameWorkerState> state = gameWorkers_.lock();
-    if (!state) return false;
-    return state.use_count() > 1 + (launcher && launcher->gameWindow ? 1 : 0);
-  }
-  std::weak_ptr<GameWorkerState> gameWorkers_;
   CSlignGame* Game() { return launcher->gameWindow.get(); }
   HWND GameHwnd() { return Game()->GetSafeHwnd(); }
   POINT In(const RECT& r) { return {r.left + r.Width() / 2, r.top + r.Height() / 2}; }
@@ -93,8 +85,6 @@ class GamePanelsTest : public AppTest {
     }
     return n;
   }
-
-  std::unique_ptr<CMainWnd> launcher;
 };
 
 TEST_F(GamePanelsTest, ThePaymentPanelLiesTopRightAndShowsOnlyOnceItsPageLoaded) {

@@ -95,16 +95,6 @@ class GameServiceTest : public AppTest {
     }
     return n;
   }
-  // Waits (in real time) until `done` holds, running the queue and letting the workers settle.
-  template <class Pred>
-  bool WaitFor(Pred done) {
-    for (int i = 0; i < 5000; ++i) {
-      backend.RunPending();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-  }
   // Moves the virtual clock one blink step once the blinkers sleep.
   void BlinkStep() {
     ASSERT_TRUE(WaitFor([&] { return backend.SleepingWorkers() == RunningVipBlinkers(); }));

@@ -89,15 +89,6 @@ class GameWindowTest : public LauncherTest {
     }
     return false;
   }
-  template <class Pred>
-  bool WaitFor(Pred pred) {
-    for (int i = 0; i < 5000; ++i) {
-      backend.RunPending();
-      if (pred()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-  }
   // Moves virtual time on by `ms` and waits for `frames` frames.
   void Step(int ms, int frames, int sleepers = 1) {
     const int before = backend.WorkerPosts();
