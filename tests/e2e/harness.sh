@@ -143,13 +143,27 @@ e2e_geometry() {
 # none may hold a black panel area (more than half of the crop pure black), whether the screen
 # still shows what lies below the panel or already the panel's page. Each is kept as
 # $E2E_ARTIFACTS/<test>-<name>-<n>.png.
+# The share (percent) of pure black pixels in the screenshot file $1.
+e2e_black_share() {
+  convert "$1" -colorspace gray -threshold 1% -negate -format '%[fx:int(100*mean)]' info: 2>/dev/null
+}
+# Waits up to $2 s until at most half of the screen's crop $1 is pure black: what lies under a
+# panel is drawn, so a black screenshot there later can only be the panel's own.
+e2e_wait_not_black() {
+  local end=$((SECONDS + $2))
+  while ((SECONDS < end)); do
+    import -window root -crop "$1" "$E2E_TMP/under.png" 2>/dev/null
+    (($(e2e_black_share "$E2E_TMP/under.png") <= 50)) && return 0
+    sleep 0.2
+  done
+  return 1
+}
 e2e_expect_no_black_frame() {  # crop, seconds, name
   local n=0 deadline=$((SECONDS + $2)) share
   while ((SECONDS < deadline || n < 3)); do
     n=$((n + 1))
     import -window root -crop "$1" "$E2E_TMP/frame.png" 2>/dev/null
-    share=$(convert "$E2E_TMP/frame.png" -colorspace gray -threshold 1% -negate \
-      -format '%[fx:int(100*mean)]' info: 2>/dev/null)
+    share=$(e2e_black_share "$E2E_TMP/frame.png")
     cp "$E2E_TMP/frame.png" "$E2E_ARTIFACTS/$E2E_NAME-$3-$n.png"
     ((share <= 50)) || e2e_fail "$3: screenshot $n right after the panel mapped is ${share}% black"
   done

@@ -25,6 +25,7 @@ W=1920
 
 # Payment: the page is held back for three seconds; the panel stays hidden meanwhile.
 curl -s -X POST "$E2E_PORTAL/__delay?path=/game/s/pay/&ms=3000" >/dev/null
+e2e_wait_not_black 238x270+$((W - 400))+40 60 || e2e_fail "the game page under the payment panel was never drawn"
 e2e_click_at "$game" $((W - 353)) 20
 e2e_wait_requests /game/s/pay/ 60 || e2e_fail "the payment page was not requested"
 # While the portal holds the page back, no panel may show.
