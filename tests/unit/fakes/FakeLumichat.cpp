@@ -91,9 +91,11 @@ FAKE_EXPORT int fake_call_count() {
   return static_cast<int>(gCalls.size());
 }
 
-// Call `i` as "name\x1Farg\x1Farg...", valid until the next call of a fake function.
+// Call `i` as "name\x1Farg\x1Farg...", valid until the next call of a fake function. Only the
+// test's own thread asks. The copy is a plain static: a thread_local in a library loaded with
+// dlopen crashes LeakSanitizer's scan at exit when several such libraries are loaded.
 FAKE_EXPORT const char* fake_call(int i) {
-  static thread_local std::string copy;
+  static std::string copy;
   std::lock_guard lock(gMutex);
   copy = i >= 0 && i < static_cast<int>(gCalls.size()) ? gCalls[static_cast<size_t>(i)] : "";
   return copy.c_str();
