@@ -96,13 +96,15 @@ UninstallFolders UninstallFoldersFor(const std::string& selfPath, const platform
   folders.desktopFolder = platform::SpecialFolderPath(platform::SpecialFolder::kDesktop, env);
   folders.autostartFolder = platform::SpecialFolderPath(platform::SpecialFolder::kAutostart, env);
   folders.userStore = platform::UserStorePath(env);
-  folders.appDataFolder = platform::SpecialFolderPath(platform::SpecialFolder::kAppData, env);
-  while (folders.appDataFolder.size() > 1 && folders.appDataFolder.back() == '/') {
-    folders.appDataFolder.pop_back();
-  }
-  if (!folders.appDataFolder.empty()) {
-    folders.pageDataFolder = folders.appDataFolder + "/" + platform::kExecutableName;
-  }
+  const auto own = [&](std::string root) {
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (!root.empty()) folders.ownFolders.push_back({root, root + "/" + platform::kExecutableName});
+  };
+  own(platform::SpecialFolderPath(platform::SpecialFolder::kAppData, env));
+  const std::string cache =
+      platform::SpecialFolderPath(platform::SpecialFolder::kInternetCache, env);
+  if (!cache.empty()) own(ParentOf(cache));
+  own(platform::AbsoluteEnvPath(env, "XDG_RUNTIME_DIR").value_or(""));
   return folders;
 }
 
@@ -229,11 +231,14 @@ UninstallReport RunUninstall(const std::vector<__UNISTINFO>& entries,
     }
   }
 
-  // The pages' data: the player's login cookie and what the pages stored. Only the program's own
-  // folder, right in the application-data folder, and never through a link.
-  const std::string appData = UsableRoot(folders.appDataFolder);
-  if (!appData.empty() && folders.pageDataFolder == appData + "/" + platform::kExecutableName) {
-    note(platform::RemoveTreeInside(appData, folders.pageDataFolder), folders.pageDataFolder);
+  // The program's own data: the player's login cookie and what the pages stored, the engine's
+  // disk cache, the web-process extension. Only folders named after the program right in their
+  // base folder, and never through a link.
+  for (const UninstallFolders::OwnFolder& own : folders.ownFolders) {
+    const std::string root = UsableRoot(own.root);
+    if (!root.empty() && own.path == root + "/" + platform::kExecutableName) {
+      note(platform::RemoveTreeInside(root, own.path), own.path);
+    }
   }
 
   if (roots.install.empty()) return report;

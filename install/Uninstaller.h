@@ -21,10 +21,15 @@ struct UninstallFolders {
   std::string desktopFolder;
   std::string autostartFolder;  // the desktop session's autostart folder
   std::string userStore;        // the user store's file
-  // The application-data folder and, in it, the pages' data folder the program keeps there
-  // (cookies, the engine's local storage, the web-process extension).
-  std::string appDataFolder;
-  std::string pageDataFolder;
+  // The folders the program keeps for itself, each named after the program right in a base
+  // folder of the user's: the pages' data in the application-data folder (cookies, the engine's
+  // local storage, the web-process extension when there is no runtime folder), the engine's disk
+  // cache in the cache folder, the web-process extension in the session's runtime folder.
+  struct OwnFolder {
+    std::string root;  // the base folder
+    std::string path;  // root + "/" + the program's name
+  };
+  std::vector<OwnFolder> ownFolders;
 };
 
 // The folders for the uninstaller at `selfPath` (links resolved, as the system reports it) in the

@@ -158,9 +158,24 @@ TEST_F(UnistUninstallTest, ThePagesDataFolderGoesWithoutFollowingLinks) {
     WriteFile(share + "/mrxolbendifavq-old/file", "x");
     WriteFile(share + "/mrxolbendifavq.txt", "x");
 
+    // The engine's disk cache and the extension's copy in the session's runtime folder.
+    const std::string cache = home + "/.cache/mrxolbendifavq";
+    const std::string runtime = dir + "/run/mrxolbendifavq";
+    backend.env["XDG_RUNTIME_DIR"] = dir + "/run";
+    for (const std::string& f :
+         {cache + "/WebKitCache/Version 16/Records", runtime + "/webext", home + "/.cache/other"}) {
+      fs::create_directories(f);
+    }
+    WriteFile(cache + "/WebKitCache/Version 16/Records/x", "cached");
+    WriteFile(runtime + "/webext/libmrvqbridge.so", "extension");
+    WriteFile(home + "/.cache/other/keep", "x");
+
     const install::UninstallReport report = Uninstall(Folder());
     EXPECT_TRUE(report.failed.empty());
     EXPECT_FALSE(fs::exists(fs::symlink_status(data)));
+    EXPECT_FALSE(fs::exists(cache));
+    EXPECT_FALSE(fs::exists(runtime));
+    EXPECT_TRUE(fs::exists(home + "/.cache/other/keep"));
     EXPECT_EQ(ReadFile(outside + "/keep.txt"), "the player's");
     EXPECT_TRUE(fs::is_directory(outside));
     EXPECT_TRUE(fs::exists(share + "/mrxolbendifavq-old/file"));
