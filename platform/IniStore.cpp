@@ -240,9 +240,11 @@ struct Change {
   std::string stored;
 };
 
+// The file's text with `changes` made in their order.
 std::string WithChanges(std::string text, const std::vector<Change>& changes) {
-  for (const Change& change : changes)
+  for (const Change& change : changes) {
     text = WithValue(text, change.section, change.key, change.stored);
+  }
   return text;
 }
 
@@ -377,6 +379,11 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
   const FileState state = ReadWholeFile(target, &text, &info);
   if (state == FileState::kUnreadable) return false;
   if (state == FileState::kRead && ReadOnly(target, info)) return false;
+  // A new file needs a folder it can be made in.
+  if (state == FileState::kMissing &&
+      faccessat(AT_FDCWD, FolderOfPath(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    return false;
+  }
   if (HeldFile* held = HeldFor(target)) {
     held->changes.push_back(std::move(change));
     return true;

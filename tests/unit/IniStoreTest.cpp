@@ -433,8 +433,9 @@ TEST_F(IniStoreTest, ABatchPutsItsWritesOutWhenItEnds) {
   EXPECT_EQ(Names(), (std::set<std::string>{"new.ini", "settings.ini"}));
 }
 
-// What refuses a write refuses it in a batch at once. A file made read-only before the batch
-// ends keeps its content, and the batch's end reports the lost write.
+// What refuses a write refuses it in a batch at once: a read-only file, a key that cannot be
+// stored, a missing folder. A file made read-only before the batch ends keeps its content, and
+// the batch's end reports the lost write.
 TEST_F(IniStoreTest, ABatchHonoursReadOnlyFiles) {
   const std::string original = "[mrvq]\nCloseType=1\n";
   Put(Path(), original);
@@ -443,6 +444,7 @@ TEST_F(IniStoreTest, ABatchHonoursReadOnlyFiles) {
   FlushBatch batch;
   EXPECT_FALSE(WriteProfileString(Path("locked.ini"), "mrvq", "CloseType", "2"));
   EXPECT_FALSE(WriteProfileString(Path(), "mrvq", "bad=key", "2"));
+  EXPECT_FALSE(WriteProfileString(Path("missing/new.ini"), "mrvq", "CloseType", "2"));
   EXPECT_TRUE(WriteProfileString(Path(), "mrvq", "CloseType", "2"));
   ASSERT_EQ(chmod(Path().c_str(), 0444), 0);
   EXPECT_FALSE(batch.End());
