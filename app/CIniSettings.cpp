@@ -62,8 +62,8 @@ void CIniSettings::LoadLauncherSettings(LauncherSettings& s) const {
   }
   ReadString("gid", "");
   s.accessSuid = fileName;
-  // One run of writes: each is in the file at once, and the folder's names are flushed once at
-  // the end instead of after every key.
+  // One run of writes: this thread reads each at once, and all of them reach the file in one
+  // durable replace when the batch ends, instead of one per key.
   const platform::FlushBatch batch;
   WriteInt("start", 1);
   WriteString("filename", fileName);

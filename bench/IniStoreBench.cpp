@@ -1,9 +1,11 @@
 // What a settings load and a settings save cost, next to the bare file operations they are built
 // on: the baselines show how much the parsing and the temporary-file dance add.
 //
-// BM_DurableWriteLoaded runs while another thread keeps the disk busy (4 MiB written and flushed
-// again and again in the same file system), the way a shared machine or a desktop with a backup
-// running is: there every flush waits for the disk, and what counts is how many a write needs.
+// BM_DurableWrite/loaded:1 runs while another thread keeps the disk busy (4 MiB written and
+// flushed again and again in the same file system), the way a shared machine or a desktop with a
+// backup running is: there every flush waits for the disk, and what counts is how many a write
+// needs. BM_DurableWrite/loaded:0 is the same on a quiet disk, where the fixed cost of each step
+// shows. The folder is made under the temporary folder ($TMPDIR): it must lie on a real disk.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,12 +14,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include "platform/FileReplace.h"
@@ -172,52 +176,95 @@ double MsSince(std::chrono::steady_clock::time_point start) {
       .count();
 }
 
-// The durable write under load, next to its baseline in the same iteration, so a load that
-// changes over the run (other programs on the machine) weighs on both alike. Each iteration
-// times, one after another:
-//   write_ms        one WriteProfileString on its own (its folder flushed before it returns)
-//   batch_write_ms  a write in a batch of four, as the settings are saved at exit (the folder
-//                   flushed once, at the batch's end), per write
+// The file system the settings folder lies on, for the label: on tmpfs a flush costs nothing and
+// the figures say nothing about a disk.
+std::string FileSystemOf(const std::string& folder) {
+  struct statfs info {};
+  if (statfs(folder.c_str(), &info) != 0) return "unknown file system";
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case 0xEF53:
+      return "ext2/3/4";
+    case 0x01021994:
+      return "tmpfs (flushes cost nothing here)";
+    case 0x58465342:
+      return "xfs";
+    case 0x9123683E:
+      return "btrfs";
+    default:
+      return "file system 0x" + std::to_string(static_cast<unsigned long>(info.f_type));
+  }
+}
+
+// The durable write, next to its baseline in the same iteration, so a load that changes over the
+// run (other programs on the machine) weighs on both alike; with argument 1 another thread keeps
+// the disk busy meanwhile. Each iteration times, in an order that turns with the iteration:
+//   write_ms        one WriteProfileString on its own (durable before it returns)
+//   batch_write_ms  a write in a batch of four, as the settings are saved at exit, per write
+//                   (the four go out in one replace at the batch's end)
 //   inplace_ms      the baseline: the same bytes written over the file in place, then fsync
+// and then the three steps of a durable replace done by hand, to show where a write's time goes:
 //   new_file_flushed_ms, rename_ms, folder_flushed_ms
-//                   the three steps of a durable replace done by hand, to show where it goes
-// The counters are the medians over the iterations.
-void BM_DurableWriteLoaded(benchmark::State& state) {
+// The counters are the medians over the iterations; write_x and batch_write_x are the medians'
+// ratios to inplace_ms.
+void BM_DurableWrite(benchmark::State& state) {
   SettingsFolder folder;
-  DiskLoad load(folder.folder());
+  std::optional<DiskLoad> load;
+  if (state.range(0) != 0) load.emplace(folder.folder());
   const std::string temp = folder.folder() + "/.settings.ini.new";
   std::vector<double> lone, batched, inPlace, newFile, renamed, folderFlushed;
   int turn = 0;
-  for (auto _ : state) {
-    const char* value = (turn ^= 1) ? "1024" : "2048";
-    auto start = std::chrono::steady_clock::now();
-    if (!platform::WriteProfileString(folder.path(), "Section2", "Key3", value)) {
-      state.SkipWithError("WriteProfileString failed");
-      break;
-    }
+  const auto loneWrite = [&](const char* value) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = platform::WriteProfileString(folder.path(), "Section2", "Key3", value);
     lone.push_back(MsSince(start));
-
-    start = std::chrono::steady_clock::now();
-    {
-      const platform::FlushBatch batch;
-      for (int key = 0; key < 4; ++key) {
-        platform::WriteProfileString(folder.path(), "Section1", "Key" + std::to_string(key), value);
-      }
+    return ok;
+  };
+  const auto batchWrite = [&](const char* value) {
+    const auto start = std::chrono::steady_clock::now();
+    platform::FlushBatch batch;
+    for (int key = 0; key < 4; ++key) {
+      platform::WriteProfileString(folder.path(), "Section1", "Key" + std::to_string(key), value);
     }
+    const bool ok = batch.End();
     batched.push_back(MsSince(start) / 4);
-
-    std::string text;
-    text.resize(4096);
-    int fd = open(folder.path().c_str(), O_RDWR | O_CLOEXEC);
+    return ok;
+  };
+  const auto inPlaceWrite = [&] {
+    std::string text(4096, '\0');
+    const int fd = open(folder.path().c_str(), O_RDWR | O_CLOEXEC);
     text.resize(static_cast<size_t>(std::max<ssize_t>(0, pread(fd, text.data(), text.size(), 0))));
-    start = std::chrono::steady_clock::now();
+    const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(pwrite(fd, text.data(), text.size(), 0));
     benchmark::DoNotOptimize(fsync(fd));
     inPlace.push_back(MsSince(start));
     close(fd);
+  };
+  for (auto _ : state) {
+    const char* value = (++turn % 2) ? "1024" : "2048";
+    bool ok = true;
+    switch (turn % 3) {
+      case 0:
+        ok = loneWrite(value) && batchWrite(value);
+        inPlaceWrite();
+        break;
+      case 1:
+        inPlaceWrite();
+        ok = loneWrite(value) && batchWrite(value);
+        break;
+      default:
+        ok = batchWrite(value);
+        inPlaceWrite();
+        ok = loneWrite(value) && ok;
+        break;
+    }
+    if (!ok) {
+      state.SkipWithError("WriteProfileString failed");
+      break;
+    }
 
-    start = std::chrono::steady_clock::now();
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const std::string text = folder.text();
+    auto start = std::chrono::steady_clock::now();
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     benchmark::DoNotOptimize(write(fd, text.data(), text.size()));
     benchmark::DoNotOptimize(fsync(fd));
     close(fd);
@@ -231,14 +278,24 @@ void BM_DurableWriteLoaded(benchmark::State& state) {
     close(fd);
     folderFlushed.push_back(MsSince(start));
   }
+  const double baseline = Median(inPlace);
   state.counters["write_ms"] = Median(lone);
   state.counters["batch_write_ms"] = Median(batched);
-  state.counters["inplace_ms"] = Median(inPlace);
+  state.counters["inplace_ms"] = baseline;
+  state.counters["write_x"] = baseline > 0 ? Median(lone) / baseline : 0;
+  state.counters["batch_write_x"] = baseline > 0 ? Median(batched) / baseline : 0;
   state.counters["new_file_flushed_ms"] = Median(newFile);
   state.counters["rename_ms"] = Median(renamed);
   state.counters["folder_flushed_ms"] = Median(folderFlushed);
+  state.SetLabel(FileSystemOf(folder.folder()));
 }
-BENCHMARK(BM_DurableWriteLoaded)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DurableWrite)
+    ->ArgName("loaded")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(150)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

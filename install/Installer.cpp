@@ -135,7 +135,7 @@ BOOL CheckAndInstall(CYxGameWeb& app) {
   CIniSettings config;
   config.SetPath(plan.configFile);
   {
-    // The keys reach the file one by one; the folder's names are flushed once, after the last.
+    // The keys reach the file together, in one durable replace after the last.
     const platform::FlushBatch batch;
     for (const auto& [key, value] : install::InstallConfigKeys(plan.fileName)) {
       config.WriteString(key, value);

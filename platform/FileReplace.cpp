@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <set>
+#include <utility>
+#include <vector>
+
 #include "platform/Posix.h"
 
 namespace platform {
@@ -15,6 +18,7 @@ namespace {
 struct BatchState {
   int depth = 0;
   std::set<std::string> folders;
+  std::vector<std::function<bool()>> work;
 };
 
 BatchState& Batch() {
@@ -87,10 +91,39 @@ FlushBatch::FlushBatch() {
 }
 
 FlushBatch::~FlushBatch() {
+  End();
+}
+
+bool FlushBatch::End() {
+  if (ended_) return true;
+  ended_ = true;
   BatchState& batch = Batch();
-  if (--batch.depth > 0) return;
+  if (batch.depth > 1) {
+    --batch.depth;
+    return true;
+  }
+  // The work runs while the batch still counts, so the files it replaces have their folders
+  // flushed below with the rest; work that registers more work is run too.
+  bool ok = true;
+  while (!batch.work.empty()) {
+    std::vector<std::function<bool()>> work = std::move(batch.work);
+    batch.work.clear();
+    for (const std::function<bool()>& step : work) ok = step() && ok;
+  }
+  batch.depth = 0;
   for (const std::string& folder : batch.folders) FlushNames(folder);
   batch.folders.clear();
+  return ok;
+}
+
+bool InFlushBatch() {
+  return Batch().depth > 0;
+}
+
+bool AtBatchEnd(std::function<bool()> work) {
+  if (!InFlushBatch()) return work();
+  Batch().work.push_back(std::move(work));
+  return true;
 }
 
 FolderLock::FolderLock(const std::string& folder) {

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -44,15 +45,34 @@ std::string FolderOfPath(const std::string& path);
 // While a batch lives on a thread, ReplaceFile with Flush::kContentAndName on that thread flushes
 // the content of each file at once but each folder's names only once, when the batch ends: a
 // run of writes (the settings saved at exit, the installation's keys) costs one folder flush
-// instead of one per write. Batches nest; the outermost one flushes. A crash before the end of a
-// batch can lose the batch's latest changes, never a file's content.
+// instead of one per write. Work registered with AtBatchEnd (the settings store's held-back
+// writes, see WriteProfileString) runs when the batch ends, before those folder flushes. Batches
+// nest; the outermost one does the work. A crash before the end of a batch can lose the batch's
+// changes, never a file's content.
 class FlushBatch {
  public:
   FlushBatch();
+  // Ends the batch if End has not.
   ~FlushBatch();
   FlushBatch(const FlushBatch&) = delete;
   FlushBatch& operator=(const FlushBatch&) = delete;
+
+  // Ends the batch now. The outermost batch runs the work held back for it and flushes the
+  // folders, and answers false when any of that work failed (a held-back write that did not
+  // reach its file); an inner batch leaves all that to the outermost one and answers true.
+  bool End();
+
+ private:
+  bool ended_ = false;
 };
+
+// Whether a FlushBatch lives on this thread.
+bool InFlushBatch();
+
+// Runs `work` when this thread's outermost batch ends, before the batch's folders are flushed
+// (ReplaceFile calls in it are part of the batch); outside a batch it runs at once. Its answer
+// joins the batch's (see FlushBatch::End).
+bool AtBatchEnd(std::function<bool()> work);
 
 // An advisory lock on a folder, held while it lives, for one read-modify-write of a file in it.
 // Threads and processes that take the lock on the same folder run one after another, so none

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -230,12 +232,103 @@ std::string WithValue(std::string_view text, std::string_view section, std::stri
   return out;
 }
 
+// One change of a file: [section] key=stored, with `section` and `key` trimmed and `stored` in the
+// form StoredProfileValue gives.
+struct Change {
+  std::string section;
+  std::string key;
+  std::string stored;
+};
+
+// The file's text with `changes` made in their order.
+std::string WithChanges(std::string text, const std::vector<Change>& changes) {
+  for (const Change& change : changes) {
+    text = WithValue(text, change.section, change.key, change.stored);
+  }
+  return text;
+}
+
+// The changes this thread's batch holds back, file by file in the order they were first written.
+struct HeldFile {
+  std::string target;
+  std::vector<Change> changes;
+};
+
+std::vector<HeldFile>& Held() {
+  thread_local std::vector<HeldFile> held;
+  return held;
+}
+
+HeldFile* HeldFor(const std::string& target) {
+  for (HeldFile& file : Held()) {
+    if (file.target == target) return &file;
+  }
+  return nullptr;
+}
+
+// The file a write of `path` rewrites: the target of a symbolic link, so the link stays; "" for
+// a link that leads nowhere.
+std::string WriteTarget(const std::string& path) {
+  struct stat link_info;
+  if (lstat(path.c_str(), &link_info) != 0 || !S_ISLNK(link_info.st_mode)) return path;
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return "";
+  std::string target = resolved;
+  free(resolved);
+  return target;
+}
+
+// A file the user made read-only stays as it is, as the classic profile writes leave it: the
+// rename would otherwise put a new, writable file in its place. No write bit at all counts as
+// read-only even for a process that may write anything.
+bool ReadOnly(const std::string& target, const struct stat& info) {
+  return (info.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+// Applies `changes` to the file at `target` in one read-modify-write and one durable replace.
+bool PutChanges(const std::string& target, const std::vector<Change>& changes) {
+  // The whole read-modify-write holds the folder's lock: another thread or process writing the
+  // same file meanwhile would otherwise rebuild it from content without these keys, or its write
+  // from content without them.
+  const FolderLock lock(FolderOfPath(target));
+  std::string text;
+  struct stat info;
+  const FileState state = ReadWholeFile(target, &text, &info);
+  if (state == FileState::kUnreadable) return false;
+  if (state == FileState::kRead && ReadOnly(target, info)) return false;
+  const std::string updated = WithChanges(text, changes);
+  // Nothing to change: the file already holds these values, and rewriting it would only cost a
+  // flush to disk.
+  if (state == FileState::kRead && updated == text) return true;
+  return ReplaceFile(
+      target, updated,
+      {.flush = Flush::kContentAndName, .previous = state == FileState::kRead ? &info : nullptr});
+}
+
+// Puts out every file this thread's batch holds back; run when the batch ends.
+bool PutHeldFiles() {
+  bool ok = true;
+  while (!Held().empty()) {
+    std::vector<HeldFile> files = std::move(Held());
+    Held().clear();
+    for (const HeldFile& file : files) ok = PutChanges(file.target, file.changes) && ok;
+  }
+  return ok;
+}
+
 }  // namespace
 
 std::string ReadProfileString(const std::string& path, std::string_view section,
                               std::string_view key, std::string_view fallback) {
   std::string text;
-  if (ReadWholeFile(path, &text, nullptr) != FileState::kRead) return std::string(fallback);
+  const FileState state = ReadWholeFile(path, &text, nullptr);
+  if (state == FileState::kUnreadable) return std::string(fallback);
+  // This thread sees the changes its batch still holds back for the file.
+  if (const HeldFile* held = Held().empty() ? nullptr : HeldFor(WriteTarget(path))) {
+    text = WithChanges(std::move(text), held->changes);
+  } else if (state != FileState::kRead) {
+    return std::string(fallback);
+  }
   const Match match = Find(text, TrimBlanks(section), TrimBlanks(key));
   if (!match.key_found) return std::string(fallback);
   const std::string_view value = Unquote(
@@ -274,37 +367,42 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
 
   // Through a symbolic link the link's target is rewritten, so the link (a settings file shared
   // from elsewhere) stays a link. A dangling link is refused rather than replaced by a file.
-  std::string target = path;
-  struct stat link_info;
-  if (lstat(path.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) return false;
-    target = resolved;
-    free(resolved);
-  }
+  const std::string target = WriteTarget(path);
+  if (target.empty()) return false;
+  Change change{std::string(section), std::string(key), StoredProfileValue(value)};
+  if (!InFlushBatch()) return PutChanges(target, {std::move(change)});
 
-  // The whole read-modify-write holds the folder's lock: another thread or process writing the
-  // same file meanwhile would otherwise rebuild it from content without this key, or this write
-  // from content without its key.
-  const FolderLock lock(FolderOfPath(target));
+  // Held back for the batch's end; what would refuse the write is checked now, so the answer
+  // means the same as outside a batch, and again when the change goes out.
   std::string text;
   struct stat info;
   const FileState state = ReadWholeFile(target, &text, &info);
   if (state == FileState::kUnreadable) return false;
-  // A file the user made read-only stays as it is, as the classic profile writes leave it: the
-  // rename would otherwise put a new, writable file in its place. No write bit at all counts as
-  // read-only even for a process that may write anything.
-  if (state == FileState::kRead &&
-      ((info.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) {
+  if (state == FileState::kRead && ReadOnly(target, info)) return false;
+  // A new file needs a folder it can be made in.
+  if (state == FileState::kMissing &&
+      faccessat(AT_FDCWD, FolderOfPath(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
     return false;
   }
-  const std::string updated = WithValue(text, section, key, StoredProfileValue(value));
-  // Nothing to change: the file already holds this value, and rewriting it would only cost a
-  // flush to disk.
-  if (state == FileState::kRead && updated == text) return true;
-  return ReplaceFile(
-      target, updated,
-      {.flush = Flush::kContentAndName, .previous = state == FileState::kRead ? &info : nullptr});
+  if (HeldFile* held = HeldFor(target)) {
+    held->changes.push_back(std::move(change));
+    return true;
+  }
+  if (Held().empty()) AtBatchEnd(PutHeldFiles);
+  Held().push_back({target, {std::move(change)}});
+  return true;
+}
+
+bool WriteHeldProfileChanges(const std::string& path) {
+  const std::string target = WriteTarget(path);
+  std::vector<HeldFile>& held = Held();
+  for (auto it = held.begin(); it != held.end(); ++it) {
+    if (it->target != target) continue;
+    const std::vector<Change> changes = std::move(it->changes);
+    held.erase(it);
+    return PutChanges(target, changes);
+  }
+  return true;
 }
 
 }  // namespace platform

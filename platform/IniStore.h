@@ -9,10 +9,11 @@
 //
 // Writing replaces the value of the first matching key in place, or appends the key to the end of
 // the first matching section, or appends the section and the key to the end of the file. Every
-// other byte of the file is kept. A change is written to a temporary file in the same folder,
-// flushed to disk and renamed over the original, so a failed write (read-only folder, full disk)
-// leaves the file exactly as it was. Each read-modify-write holds an advisory lock on the file's
-// folder, so writers in other threads and other processes never lose each other's keys.
+// other byte of the file is kept. A change (or a batch's changes to one file) is written to a
+// temporary file in the same folder, flushed to disk and renamed over the original, so a failed
+// write (read-only folder, full disk) leaves the file exactly as it was. Each read-modify-write
+// holds an advisory lock on the file's folder, so writers in other threads and other processes
+// never lose each other's keys.
 #pragma once
 
 #include <string>
@@ -47,7 +48,19 @@ std::string StoredProfileValue(std::string_view value);
 // in the key, or an empty key) or the existing file cannot be read (its content would otherwise be
 // lost). Through a symbolic link the link's target is rewritten and the link stays; a link that
 // leads nowhere is refused.
+//
+// Inside a FlushBatch (platform/FileReplace.h) the write is checked as above at once but held
+// back: reads on this thread see it at once, and when the batch ends every held-back change of a
+// file goes out in one replace, under the folder's lock, merged into the file as it then stands
+// (so nothing another process wrote meanwhile is lost). Other threads and processes see the
+// changes from then on. A file that can no longer be written by then keeps its old content, and
+// the batch's End answers false.
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value);
+
+// Puts out at once what this thread's batch holds back for the file at `path`, so that code
+// rewriting the file by other means starts from it. False when that write failed; true when
+// nothing was held back.
+bool WriteHeldProfileChanges(const std::string& path);
 
 }  // namespace platform

@@ -102,6 +102,9 @@ std::string GetUserString(const std::string& store, std::string_view keyPath, st
 
 bool DeleteUserKey(const std::string& store, std::string_view keyPath) {
   if (store.empty() || TrimBlanks(keyPath).empty()) return false;
+  // Values a batch still holds back go out first, so the key's removal is not undone by them
+  // afterwards and the other keys' values are kept.
+  if (!WriteHeldProfileChanges(store)) return false;
   if (!FileExists(store)) return true;
   // The same lock as every value's write: a value stored meanwhile by another process is kept.
   const FolderLock lock(FolderOfPath(store));

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "platform/FileReplace.h"
+#include "platform/UserStore.h"
 
 namespace platform {
 namespace {
@@ -396,49 +397,117 @@ TEST_F(IniStoreTest, ConcurrentWritesAndReads) {
   EXPECT_EQ(Names(), std::set<std::string>{"settings.ini"});
 }
 
-// A batch only moves the flush of the folder's names to its end: every write in it is in the
-// file at once, for this process and any other.
-TEST_F(IniStoreTest, WritesInABatchAreInTheFileAtOnce) {
-  const FlushBatch batch;
+// A batch holds its writes back: this thread reads them at once, the file changes when the
+// outermost batch ends, with every change held back and every key another writer stored
+// meanwhile.
+TEST_F(IniStoreTest, ABatchPutsItsWritesOutWhenItEnds) {
+  const std::string original = "[a]\nk=0\n";
+  Put(Path(), original);
+  FlushBatch batch;
   ASSERT_TRUE(WriteProfileString(Path(), "a", "k", "1"));
-  EXPECT_EQ(Get(Path()), "[a]\nk=1\n");
-  ASSERT_TRUE(WriteProfileString(Path(), "a", "k", "2"));
+  {
+    FlushBatch inner;
+    ASSERT_TRUE(WriteProfileString(Path(), "a", "k", "2"));
+    ASSERT_TRUE(WriteProfileString(Path(), "b", "padded", " x "));
+    ASSERT_TRUE(WriteProfileString(Path("new.ini"), "n", "k", "3"));
+    EXPECT_TRUE(inner.End());
+  }
   EXPECT_EQ(ReadProfileString(Path(), "a", "k", ""), "2");
+  EXPECT_EQ(ReadProfileInt(Path(), "A", "K", -1), 2);
+  EXPECT_EQ(ReadProfileString(Path(), "b", "padded", ""), " x ");
+  EXPECT_EQ(ReadProfileInt(Path("new.ini"), "n", "k", -1), 3);
+  EXPECT_EQ(Get(Path()), original);
   EXPECT_EQ(Names(), std::set<std::string>{"settings.ini"});
+  // Another thread sees the files as another process would, and its write goes out at once.
+  std::thread other([&] {
+    EXPECT_EQ(ReadProfileString(Path(), "a", "k", ""), "0");
+    EXPECT_EQ(ReadProfileString(Path("new.ini"), "n", "k", "<none>"), "<none>");
+    EXPECT_TRUE(WriteProfileString(Path(), "a", "other", "x"));
+  });
+  other.join();
+  EXPECT_EQ(Get(Path()), "[a]\nk=0\nother=x\n");
+
+  EXPECT_TRUE(batch.End());
+  EXPECT_EQ(Get(Path()), "[a]\nk=2\nother=x\n\n[b]\npadded=\" x \"\n");
+  EXPECT_EQ(Get(Path("new.ini")), "[n]\nk=3\n");
+  EXPECT_EQ(Names(), (std::set<std::string>{"new.ini", "settings.ini"}));
+}
+
+// What refuses a write refuses it in a batch at once: a read-only file, a key that cannot be
+// stored, a missing folder. A file made read-only before the batch ends keeps its content, and
+// the batch's end reports the lost write.
+TEST_F(IniStoreTest, ABatchHonoursReadOnlyFiles) {
+  const std::string original = "[mrvq]\nCloseType=1\n";
+  Put(Path(), original);
+  Put(Path("locked.ini"), original);
+  ASSERT_EQ(chmod(Path("locked.ini").c_str(), 0444), 0);
+  FlushBatch batch;
+  EXPECT_FALSE(WriteProfileString(Path("locked.ini"), "mrvq", "CloseType", "2"));
+  EXPECT_FALSE(WriteProfileString(Path(), "mrvq", "bad=key", "2"));
+  EXPECT_FALSE(WriteProfileString(Path("missing/new.ini"), "mrvq", "CloseType", "2"));
+  EXPECT_TRUE(WriteProfileString(Path(), "mrvq", "CloseType", "2"));
+  ASSERT_EQ(chmod(Path().c_str(), 0444), 0);
+  EXPECT_FALSE(batch.End());
+  EXPECT_EQ(Get(Path()), original);
+  EXPECT_EQ(Get(Path("locked.ini")), original);
+  EXPECT_EQ(ReadProfileInt(Path(), "mrvq", "CloseType", -1), 1);
+  EXPECT_EQ(Names(), (std::set<std::string>{"locked.ini", "settings.ini"}));
+}
+
+// Removing a key rewrites the store by other means; values a batch holds back for it go out
+// first, so they neither undo the removal nor get lost.
+TEST_F(IniStoreTest, ABatchsHeldValuesGoOutBeforeAKeyIsRemoved) {
+  Put(Path(), "[keep]\na=1\n[gone]\nb=2\n");
+  FlushBatch batch;
+  ASSERT_TRUE(SetUserString(Path(), "keep", "c", "3"));
+  ASSERT_TRUE(SetUserString(Path(), "gone", "d", "4"));
+  ASSERT_TRUE(DeleteUserKey(Path(), "gone"));
+  EXPECT_TRUE(batch.End());
+  EXPECT_EQ(Get(Path()), "[keep]\na=1\nc=3\n");
 }
 
 // Two programs writing one file at once (two launchers, or the installer and a launcher): each
 // write reads, changes and replaces the whole file, so without a lock across processes one would
-// rebuild the file from content that lacks the other's latest keys.
+// rebuild the file from content that lacks the other's latest keys. Batched writes are merged
+// into the file as it stands when the batch ends, under the same lock.
 TEST_F(IniStoreTest, WritersInTwoProcessesKeepEveryKey) {
   constexpr int kKeys = 300;
-  std::vector<pid_t> children;
-  for (int p = 0; p < 2; ++p) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      int failed = 0;
+  for (const int batchSize : {1, 4}) {
+    SCOPED_TRACE("writes per batch: " + std::to_string(batchSize));
+    const std::string section = "mrvq" + std::to_string(batchSize);
+    std::vector<pid_t> children;
+    for (int p = 0; p < 2; ++p) {
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        int failed = 0;
+        for (int i = 0; i < kKeys; i += batchSize) {
+          std::optional<FlushBatch> batch;
+          if (batchSize > 1) batch.emplace();
+          for (int j = i; j < i + batchSize && j < kKeys; ++j) {
+            const std::string key = "p" + std::to_string(p) + "k" + std::to_string(j);
+            failed += WriteProfileString(Path(), section, key, std::to_string(j)) ? 0 : 1;
+          }
+          if (batch && !batch->End()) ++failed;
+        }
+        _exit(failed == 0 ? 0 : 1);
+      }
+      children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write answered false";
+    }
+    int kept = 0;
+    for (int p = 0; p < 2; ++p) {
       for (int i = 0; i < kKeys; ++i) {
         const std::string key = "p" + std::to_string(p) + "k" + std::to_string(i);
-        failed += WriteProfileString(Path(), "mrvq", key, std::to_string(i)) ? 0 : 1;
+        kept += ReadProfileInt(Path(), section, key, -1) == i ? 1 : 0;
       }
-      _exit(failed == 0 ? 0 : 1);
     }
-    children.push_back(pid);
+    EXPECT_EQ(kept, 2 * kKeys);
   }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write answered false";
-  }
-  int kept = 0;
-  for (int p = 0; p < 2; ++p) {
-    for (int i = 0; i < kKeys; ++i) {
-      const std::string key = "p" + std::to_string(p) + "k" + std::to_string(i);
-      kept += ReadProfileInt(Path(), "mrvq", key, -1) == i ? 1 : 0;
-    }
-  }
-  EXPECT_EQ(kept, 2 * kKeys);
   EXPECT_EQ(Names(), std::set<std::string>{"settings.ini"});
 }
 
