@@ -49,6 +49,11 @@ struct BrowserParams {
   // until a frame of the page is there, and never shows an empty view (page panels). A backend
   // without such a delay shows the window at once.
   bool revealWhenDrawn = false;
+  // The engine draws the page through its accelerated compositor (layers kept as textures, for
+  // animation-heavy pages such as the game's). Off, the page is painted plainly into the view:
+  // what it shows is the same, and its process keeps no layer textures and no cache of them,
+  // which for a page that stays loaded while hidden is most of its memory.
+  bool accelerated = true;
   // Origins ("scheme://host[:port]") whose documents may use the script object, decided by each
   // document's security origin (a sandboxed frame's is opaque and never trusted); the origin of
   // the first address the view navigates to is added to them. They hold for this view alone.

@@ -4,7 +4,8 @@
 #include "platform/Platform.h"
 
 bool CWebBrowser::Create(CWnd* parent, const RECT& rect, int controlId, CWebCtrlInterFace* site,
-                         std::vector<std::string> trustedOrigins, bool revealWhenDrawn) {
+                         std::vector<std::string> trustedOrigins, bool revealWhenDrawn,
+                         bool accelerated) {
   if (view_ || parent == nullptr || parent->GetSafeHwnd() == kNoWindow || site == nullptr) {
     return false;
   }
@@ -18,6 +19,7 @@ bool CWebBrowser::Create(CWnd* parent, const RECT& rect, int controlId, CWebCtrl
   params.scriptObject = site->ScriptObject() != nullptr;
   params.trustedOrigins = trustedOrigins;
   params.revealWhenDrawn = revealWhenDrawn;
+  params.accelerated = accelerated;
   view_ = platform::CurrentBackend().CreateBrowser(parent->GetSafeHwnd(), params);
   if (!view_) return false;
   site_ = site;

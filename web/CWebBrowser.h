@@ -35,9 +35,11 @@ class CWebBrowser {
   // object; the view holds a reference on the site while it lives. Documents of `trustedOrigins`
   // and of the origin of the first address navigated to may use the script object. With
   // `revealWhenDrawn` the parent window, shown, comes on screen only once the view has drawn its
-  // page (a panel that is nothing but its page).
+  // page (a panel that is nothing but its page). Without `accelerated` the page is painted
+  // plainly, without the engine's compositor (see platform::BrowserParams).
   bool Create(CWnd* parent, const RECT& rect, int controlId, CWebCtrlInterFace* site,
-              std::vector<std::string> trustedOrigins, bool revealWhenDrawn = false);
+              std::vector<std::string> trustedOrigins, bool revealWhenDrawn = false,
+              bool accelerated = true);
   bool Exists() const { return view_ != nullptr; }
   int ControlId() const { return controlId_; }
 

@@ -117,6 +117,7 @@ for round in $(seq "$rounds"); do
   now=$(snapshot)
   echo "after round $round: $now"
   echo "$now" | cut -d' ' -f1,2 >>"$E2E_TMP/rounds"
+  echo "$now" >>"$E2E_TMP/snapshots"
 done
 e2e_close "$launcher"
 # For PSS and for the private part: before, after round 1, after the last round, the median
@@ -136,3 +137,20 @@ summary() {  # column name before
 read -r before_pss before_private _ <<<"$before"
 summary 1 "tree PSS" "$before_pss"
 summary 2 "tree private" "$before_private"
+# Where it goes: the private part of each process that lived from before the first game to the
+# last round (the program, its network process, the access page's web process), and of those
+# that came and stayed.
+{ echo "$before"; cat "$E2E_TMP/snapshots"; } | awk '{
+  for (i = 3; i <= NF; i++) {
+    split($i, f, ":"); split(f[3], m, "/"); key = f[1] ":" f[2]
+    if (!(key in first)) { first[key] = m[2]; from[key] = NR - 1; order[++n] = key }
+    last[key] = m[2]; seen[key] = NR - 1
+  }
+} END {
+  for (k = 1; k <= n; k++) {
+    key = order[k]
+    if (seen[key] != NR - 1) continue  # gone before the end (a game page)
+    printf "private of %s: %s %d MB, after round %d %d MB\n", key,
+      (from[key] == 0 ? "before the first game" : "after round " from[key]), first[key], NR - 1, last[key]
+  }
+}'

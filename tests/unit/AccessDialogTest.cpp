@@ -69,6 +69,8 @@ TEST_F(AccessDialogTest, LoadsTheAccessPageOverTheBrowserAreaAndRevealsOnce) {
                 "http://127.0.0.1:18650/game/s/wdAccess/?name=mrvq&uid=12345&suid=678"});
   EXPECT_FALSE(page->params.noScroll);
   EXPECT_TRUE(page->params.scriptObject);
+  // Painted plainly: the page stays loaded, hidden, through every game.
+  EXPECT_FALSE(page->params.accelerated);
   EXPECT_EQ(backend.Window(DialogHwnd())->rect, (RECT{363 + 383, 177 + 196, 363 + 987, 177 + 529}));
   EXPECT_EQ(page->params.rect, (RECT{0, 0, 604, 333}));  // filling the dialog
   // Hidden until the page has completed once; the engine's empty stand-in for an address it

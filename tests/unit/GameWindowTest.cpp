@@ -113,6 +113,7 @@ TEST_F(GameWindowTest, OpensCentredWithThePageBelowTheCaptionAndHidesTheLauncher
   EXPECT_EQ(Page().navigations, std::vector<std::string>{kGameUrl});
   EXPECT_TRUE(Page().params.noScroll);
   EXPECT_FALSE(Page().params.scriptObject);
+  EXPECT_TRUE(Page().params.accelerated);  // the game's animations on the compositor
   EXPECT_TRUE(Page().visible);
   EXPECT_EQ(Page().params.rect, (RECT{2, 40, 1298, 818}));
   EXPECT_EQ(Game()->trialBanner, RECT{});  // account bound: no banner, no timer

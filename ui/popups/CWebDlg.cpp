@@ -82,8 +82,12 @@ BOOL CWebDlg::OnInitDialog() {
        {&hosts.portalHost, &hosts.gameHost, &hosts.payHost, &hosts.forumHost, &hosts.serviceHost}) {
     for (std::string& o : platform::OriginsOfHost(*h)) trusted.push_back(std::move(o));
   }
+  // The access page is a form and a list, shown only between games and kept loaded (hidden)
+  // through each one: painted plainly it looks the same, and its process holds a fraction of
+  // the memory the compositor's textures and their caches take, memory that otherwise grows
+  // with each game and each reload.
   if (!browser_.Create(this, RECT{0, 0, area.right - 4, area.bottom}, kAccessBrowserId, site_,
-                       trusted)) {
+                       trusted, /*revealWhenDrawn=*/false, /*accelerated=*/false)) {
     return FALSE;  // the dialog's creation fails and its window goes; the launcher deletes it
   }
   RECT client;

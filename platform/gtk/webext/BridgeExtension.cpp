@@ -33,16 +33,21 @@ struct PageSetup {
 WebKitWebExtension* gExtension = nullptr;
 std::unordered_map<guint64, PageSetup> gPages;  // by page id
 
-// One window.external object of one document.
+// One window.external object of one document. It lives as long as the document's script
+// object does and holds its functions weakly: a strong hold would make them roots of the
+// collector, and through them the document's whole script world (the object's own prototype
+// included), so no document with a script object would ever be collected after it is left.
+// A function the page still holds is the one it gets again; WD_JAPI and OpenGameWindowNew are
+// properties of the object itself and live with it.
 struct External {
   guint64 pageId;
   std::string origin;
-  std::array<JSCValue*, 6> functions{};  // by identifier - 1000
+  std::array<JSCWeakValue*, 6> functions{};  // by identifier - 1000
 };
 
 void FreeExternal(gpointer data) {
   auto* e = static_cast<External*>(data);
-  for (JSCValue* f : e->functions) {
+  for (JSCWeakValue* f : e->functions) {
     if (f != nullptr) g_object_unref(f);
   }
   delete e;
@@ -124,13 +129,16 @@ JSCValue* CallFunction(GPtrArray* args, gpointer data) {
 }
 
 JSCValue* FunctionFor(JSCContext* context, External* e, int id) {
-  JSCValue*& slot = e->functions[static_cast<size_t>(id - kDispApiJihuo)];
-  if (slot == nullptr) {
-    slot = jsc_value_new_function_variadic(
-        context, nullptr, G_CALLBACK(CallFunction), new FunctionData{e->pageId, e->origin, id},
-        [](gpointer p) { delete static_cast<FunctionData*>(p); }, JSC_TYPE_VALUE);
+  JSCWeakValue*& slot = e->functions[static_cast<size_t>(id - kDispApiJihuo)];
+  if (slot != nullptr) {
+    if (JSCValue* alive = jsc_weak_value_get_value(slot)) return alive;
+    g_object_unref(slot);
   }
-  return JSC_VALUE(g_object_ref(slot));
+  JSCValue* fn = jsc_value_new_function_variadic(
+      context, nullptr, G_CALLBACK(CallFunction), new FunctionData{e->pageId, e->origin, id},
+      [](gpointer p) { delete static_cast<FunctionData*>(p); }, JSC_TYPE_VALUE);
+  slot = jsc_weak_value_new(fn);
+  return fn;
 }
 
 JSCValue* GetProperty(JSCClass*, JSCContext* context, gpointer instance, const char* name) {
