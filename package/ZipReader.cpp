@@ -63,6 +63,11 @@ struct ZipReader {
   ZipItem cachedItem;
   bool cachedEncrypted = false;
   std::unique_ptr<unsigned char[]> copyBuffer;
+  // The folder the last file entry was created in, kept open with the names that lead to it
+  // from the base folder: the entries of one folder mostly follow each other, and walking to it
+  // name by name again for every file costs about a tenth of extracting a small file.
+  platform::Folder lastFolder;
+  std::vector<std::string> lastFolderNames;
 };
 
 namespace {
@@ -191,6 +196,18 @@ platform::Folder OpenFolders(const ZipReader* r, const std::vector<std::string_v
   return folder;
 }
 
+// The folder `names` below the base folder, as OpenFolders gives it, kept open for the next
+// entry; `reused` tells whether it was the folder kept from the entry before.
+platform::Folder& FolderFor(ZipReader* r, const std::vector<std::string_view>& names,
+                            bool* reused) {
+  *reused = r->lastFolder.IsOpen() && std::ranges::equal(names, r->lastFolderNames);
+  if (!*reused) {
+    r->lastFolder = OpenFolders(r, names);
+    r->lastFolderNames.assign(names.begin(), names.end());
+  }
+  return r->lastFolder;
+}
+
 // Copies the entry minizip stands on into `out`.
 ZipResult CopyEntry(ZipReader* r, int index, platform::OutputFile& out, const ZipItem& item) {
   if (r->cachedEncrypted) return ZIP_PASSWORD;
@@ -229,6 +246,7 @@ ZipReader* ZipOpenMemory(std::span<const unsigned char> bytes) {
 ZipResult ZipSetBaseDir(ZipReader* reader, const std::string& folder) {
   if (reader == nullptr || folder.empty()) return ZIP_ARGS;
   reader->baseFolder = folder.ends_with('/') ? folder : folder + "/";
+  reader->lastFolder = platform::Folder();
   return ZIP_OK;
 }
 
@@ -270,10 +288,16 @@ ZipResult ZipUnzipItem(ZipReader* reader, int index, const std::string& targetNa
   size_t split = target.size();
   while (split > 0 && !IsSeparator(target[split - 1])) --split;
   const std::string file = target.substr(split);
-  platform::Folder folder =
-      OpenFolders(reader, PathNames(std::string_view(target).substr(0, split)));
+  const std::vector<std::string_view> names = PathNames(std::string_view(target).substr(0, split));
+  const bool readOnly = (item.attr & kZipAttrReadOnly) != 0;
+  bool reused = false;
   platform::OutputFile out;
-  if (!out.Create(folder, file, (item.attr & kZipAttrReadOnly) != 0)) return ZIP_NOFILE;
+  if (!out.Create(FolderFor(reader, names, &reused), file, readOnly)) {
+    // The folder kept open may have been removed or replaced since; walk to it afresh.
+    if (!reused) return ZIP_NOFILE;
+    reader->lastFolder = platform::Folder();
+    if (!out.Create(FolderFor(reader, names, &reused), file, readOnly)) return ZIP_NOFILE;
+  }
 
   ZipResult result = CopyEntry(reader, index, out, item);
   CloseCurrentEntry(reader);

@@ -154,15 +154,19 @@ bool OutputFile::Create(const Folder& folder, std::string_view name, bool readOn
   Close();
   if (folder.fd_ < 0 || !IsPlainName(name)) return false;
   const std::string n(name);
-  // Replacing means a new file: unlinking first keeps a planted link, or a second name of a file
-  // elsewhere, from receiving the content. A folder of that name is left alone and the exclusive
-  // create below then fails.
+  const mode_t mode = readOnly ? 0444 : 0666;
+  // An exclusive create that does not follow links only ever makes a new file, so nothing that
+  // had the name before (a planted link, a second name of a file elsewhere) can receive the
+  // content. Most names are new; only a name in use is unlinked and then created afresh.
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  fd_ = ::openat(folder.fd_, n.c_str(), kFlags, mode);
+  if (fd_ >= 0 || errno != EEXIST) return fd_ >= 0;
+  // A folder of that name is left alone, and the exclusive create below then fails.
   if (::unlinkat(folder.fd_, n.c_str(), 0) != 0 && errno != ENOENT && errno != EISDIR &&
       errno != EPERM) {
     return false;
   }
-  const mode_t mode = readOnly ? 0444 : 0666;
-  fd_ = ::openat(folder.fd_, n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  fd_ = ::openat(folder.fd_, n.c_str(), kFlags, mode);
   return fd_ >= 0;
 }
 

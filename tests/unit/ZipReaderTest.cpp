@@ -152,6 +152,16 @@ TEST_F(ZipReaderTest, WritesContentFoldersAttributesAndTimes) {
   EXPECT_EQ(ziptest::ReadBytes(Out("readonly.txt")), "ro");
 }
 
+TEST_F(ZipReaderTest, AFolderRemovedBetweenEntriesIsMadeAgain) {
+  // The reader keeps the folder of the last file open for the next one; a folder that went away
+  // in between is made again, not written into after its removal.
+  Open({{.name = "d/one.txt", .data = "1"}, {.name = "d/two.txt", .data = "2"}});
+  ASSERT_EQ(Unzip(0), ZIP_OK);
+  std::filesystem::remove_all(base());
+  EXPECT_EQ(Unzip(1), ZIP_OK);
+  EXPECT_EQ(ziptest::ReadBytes(Out("d/two.txt")), "2");
+}
+
 TEST_F(ZipReaderTest, TargetNamesStayUnderTheBaseFolder) {
   Open({{.name = "x.txt", .data = "x"}, {.name = "d/", .externalAttr = ziptest::UnixMode(040755)}});
   EXPECT_EQ(ZipUnzipItem(reader, 0, "renamed.txt"), ZIP_OK);
