@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # The game window's idle cost: CPU time of the program's user-interface process while the game
-# window shows a page that does nothing and the trial banner animates (150 ms steps), against a
-# bare WebKitGTK window on the same page at the same size, in one run of alternating pairs under a
-# private Xvfb. Each side runs for SECONDS after its page has settled; CPU time (user + system)
-# comes from /proc. Prints each side's seconds, the medians and their ratio.
+# window shows the game page with nobody playing (its scene goes on at its own pace) and the trial
+# banner animates (150 ms steps), against a bare WebKitGTK window on the same page at the same
+# size, in one run of alternating pairs under a private Xvfb. Each side runs for SECONDS after its
+# page has settled; CPU time (user + system) comes from /proc. Prints each side's seconds, the
+# medians and their ratio.
 #   bench/engine/game_idle_bench.sh [build folder] [runs] [seconds] [page path]
+# A page that draws nothing at all (/test/target.html) leaves the bare window's process asleep
+# (a tick or two of CPU a minute): there the figures tell what the banner alone costs, and their
+# ratio only how many clock ticks the bare side happened to be charged.
 set -euo pipefail
 runs=${2:-3}
 seconds=${3:-60}
 source "$(dirname "$0")/../common.sh" "${1:-build}"
-url="$base${4:-/test/target.html}"
+url="$base${4:-/game/play/?server=12}"
 export HOME="$tmp/home"
 mkdir -p "$HOME"
 # Both sides resolve the skin's and the pages' font families the same way.

@@ -37,6 +37,33 @@ e2e_screenshot game-maximised
 import -window root -crop 1920x40+0+0 "$E2E_ARTIFACTS/$E2E_NAME-caption.png"
 e2e_log "caption $E2E_ARTIFACTS/$E2E_NAME-caption.png"
 
+# The trial banner steps through its strip's frames in its box of the caption: each look of the
+# box shows one frame (every opaque pixel of it exactly), and the looks change.
+banner_strip=$(readlink -f "$(dirname "$0")/../../res/skin/128.png")
+for i in $(seq 12); do
+  import -window root -crop 136x22+1388+9 +repage -depth 8 "rgb:$E2E_TMP/banner-$i.rgb"
+  sleep 0.1
+done
+frames=$(convert "$banner_strip" -depth 8 rgba:- | python3 -c '
+import sys
+strip = sys.stdin.buffer.read()
+w, h = 136, 22
+def matches(shot, k):
+    for i in range(w * h):
+        p = strip[(k * w * h + i) * 4:(k * w * h + i) * 4 + 4]
+        if p[3] == 255 and shot[i * 3:i * 3 + 3] != p[:3]:
+            return False
+    return True
+seen = []
+for name in sys.argv[1:]:
+    shot = open(name, "rb").read()
+    seen.append(next((k for k in range(9) if matches(shot, k)), -1))
+print(" ".join(map(str, seen)))
+' "$E2E_TMP"/banner-{1..12}.rgb)
+e2e_log "banner frames seen: $frames"
+[[ " $frames " != *" -1 "* ]] || e2e_fail "the banner box showed something else than its frames: $frames"
+(($(tr ' ' '\n' <<<"$frames" | sort -u | wc -l) >= 3)) || e2e_fail "the banner did not animate: $frames"
+
 # F9 loads the game address again.
 xdotool windowactivate --sync "$game" 2>/dev/null || true
 before=$(e2e_count_requests /game/play/)

@@ -173,6 +173,19 @@ TEST_F(BossKeyDialogTest, HoverLooks) {
   });
 }
 
+TEST_F(BossKeyDialogTest, ChangedLooksAloneAreRepainted) {
+  Run([&](CBosskey& d, HWND h) {
+    backend.MouseMove(h, {250, 80});
+    ExpectPartialRepaintAsFull(d, h, "hover on OK");
+    backend.MouseMove(h, {350, 5});
+    ExpectPartialRepaintAsFull(d, h, "hover on close");
+    backend.MouseMove(h, {20, 120});
+    ExpectPartialRepaintAsFull(d, h, "off both");
+    TypeCtrl(h, 'K');
+    ExpectPartialRepaintAsFull(d, h, "a new key in the field");
+  });
+}
+
 TEST_F(BossKeyDialogTest, DragsFromEveryFreePointButNotTheButtonsOrTheField) {
   const struct {
     POINT p;

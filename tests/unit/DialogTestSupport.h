@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/unit/AppTestSupport.h"
 #include "ui/launcher/CMainWnd.h"
@@ -42,6 +43,27 @@ class DialogTest : public AppTest {
     };
   }
   bool leftOpen = false;
+
+  // After a change of a dialog's looks: its paint covered only a part of it (`what` names the
+  // change), and a full repaint draws nothing else than that part's repaint left.
+  void ExpectPartialRepaintAsFull(CWnd& dialog, HWND h, const char* what) {
+    const auto* rec = backend.Window(h);
+    RECT client;
+    dialog.GetClientRect(&client);
+    const RECT box = rec->lastPaintBox;
+    EXPECT_LT(box.Width() * box.Height(), client.Width() * client.Height()) << what;
+    auto pixels = [&] {
+      cairo_surface_flush(rec->surface);
+      const unsigned char* d = cairo_image_surface_get_data(rec->surface);
+      return std::vector<unsigned char>(d, d + cairo_image_surface_get_stride(rec->surface) *
+                                                   cairo_image_surface_get_height(rec->surface));
+    };
+    const std::vector<unsigned char> partial = pixels();
+    dialog.Invalidate();
+    backend.RunPending();
+    EXPECT_EQ(rec->lastPaintBox, client) << what;
+    EXPECT_TRUE(partial == pixels()) << what;
+  }
 
   int Boxes(const std::string& text) const {
     int n = 0;

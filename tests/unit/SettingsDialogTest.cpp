@@ -135,6 +135,21 @@ TEST_F(SettingsDialogTest, HoverLooksKeepTheOthersUntilThePointerLeavesThemAll) 
   });
 }
 
+TEST_F(SettingsDialogTest, ChangedLooksAloneAreRepainted) {
+  Run([&](CMessage& d, HWND h) {
+    backend.MouseMove(h, kClose);
+    ExpectPartialRepaintAsFull(d, h, "hover on close");
+    backend.MouseMove(h, kOk);
+    ExpectPartialRepaintAsFull(d, h, "hover on OK as well");
+    backend.MouseMove(h, {100, 120});
+    ExpectPartialRepaintAsFull(d, h, "off every button");
+    backend.Click(h, kTrayMark);
+    ExpectPartialRepaintAsFull(d, h, "the other close choice");
+    backend.Click(h, kStartMark);
+    ExpectPartialRepaintAsFull(d, h, "start with the system");
+  });
+}
+
 TEST_F(SettingsDialogTest, DraggedByItsTitleBarOnly) {
   const struct {
     POINT p;

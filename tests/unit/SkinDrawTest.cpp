@@ -197,6 +197,80 @@ TEST_F(SkinDrawTest, ImagePartsStretchWithoutBleedingAndClipToTheImage) {
   EXPECT_EQ(whole.At(58, 21), 0u);
 }
 
+// An image of `format` whose every pixel differs from its neighbours (valid premultiplied
+// values), so that any change in how a stretch samples it shows.
+cairo_surface_t* NoiseImage(int w, int h, cairo_format_t format) {
+  cairo_surface_t* s = cairo_image_surface_create(format, w, h);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  uint32_t seed = 12345;
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + y * cairo_image_surface_get_stride(s));
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const uint32_t a = format == CAIRO_FORMAT_ARGB32 ? (seed >> 24) : 0xFF;
+      auto channel = [&](int shift) { return ((seed >> shift) & 0xFF) * a / 0xFF; };
+      row[x] = (a << 24) | (channel(16) << 16) | (channel(8) << 8) | channel(0);
+    }
+  }
+  cairo_surface_mark_dirty(s);
+  return s;
+}
+
+TEST_F(SkinDrawTest, StretchedPartsRepaintedPieceByPieceMatchOneStretch) {
+  // The game window's caption band and body: parts of an 800 x 500 background stretched across
+  // windows of several widths. A piece repainted through a clipped, moved context (as a buffered
+  // paint of a damaged box draws) has exactly the pixels of one stretch of the whole part.
+  for (cairo_format_t format : {CAIRO_FORMAT_RGB24, CAIRO_FORMAT_ARGB32}) {
+    SkinImage image(NoiseImage(800, 500, format), StripOrientation::kVertical);
+    for (int width : {1300, 1916, 1920, 2560}) {
+      for (const auto& [dest, src] :
+           {std::pair<SkinRect, SkinRect>{{0, 0, width, 30}, {0, 0, 800, 30}},
+            {{0, 30, width, 40}, {0, 30, 800, 470}},
+            {{3, 5, width - 7, 25}, {10, 2, 700, 20}}}) {
+        // One stretch of the whole part, as the engine draws it.
+        Canvas whole(width, 80);
+        cairo_surface_t* part = cairo_image_surface_create(format, src.width, src.height);
+        cairo_t* pc = cairo_create(part);
+        cairo_set_source_surface(pc, image.surface(), -src.x, -src.y);
+        cairo_paint(pc);
+        cairo_destroy(pc);
+        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(part);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, static_cast<double>(src.width) / dest.width,
+                                static_cast<double>(src.height) / dest.height);
+        cairo_matrix_translate(&m, -dest.x, -dest.y);
+        cairo_pattern_set_matrix(pattern, &m);
+        cairo_set_source(whole.cr, pattern);
+        cairo_rectangle(whole.cr, dest.x, dest.y, dest.width, dest.height);
+        cairo_fill(whole.cr);
+        cairo_pattern_destroy(pattern);
+        cairo_surface_destroy(part);
+
+        // The pieces: a trial banner's box, a button's, the left end, the right end.
+        for (const RECT& box :
+             {RECT{width - 532, 9, width - 396, 31}, RECT{width - 95, 4, width - 40, 28},
+              RECT{0, 0, 60, 30}, RECT{width - 20, 20, width, 80}}) {
+          Canvas piece(box.Width(), box.Height());
+          cairo_translate(piece.cr, -box.left, -box.top);
+          cairo_rectangle(piece.cr, box.left, box.top, box.Width(), box.Height());
+          cairo_clip(piece.cr);
+          DrawSkinImagePart(piece.cr, image, dest, src);
+          int differing = 0;
+          for (int y = 0; y < box.Height(); ++y) {
+            for (int x = 0; x < box.Width(); ++x) {
+              if (piece.At(x, y) != whole.At(box.left + x, box.top + y)) ++differing;
+            }
+          }
+          EXPECT_EQ(differing, 0) << "format " << format << ", width " << width << ", dest y "
+                                  << dest.y << ", box at " << box.left << "," << box.top;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(SkinDrawTest, EmptySlotsDrawNothingAndLaterDrawingStillWorks) {
   SkinImage empty;
   Canvas canvas(100, 100);

@@ -116,7 +116,7 @@ void CMessage::OnMouseMove(POINT p) {
   }
   if (closeState == 0 && okState == 0 && cancelState == 0) return;  // nothing to repaint
   closeState = okState = cancelState = 0;
-  InvalidateRect(closeRect);
+  for (const RECT& r : {closeRect, okRect, cancelRect}) InvalidateRect(r);
 }
 
 void CMessage::OnLButtonDown(POINT p) {
@@ -141,6 +141,7 @@ void CMessage::OnLButtonUp(POINT p) {
     exitAtOnce = exitAtOnce == 0 ? 1 : 0;
     minimizeToTray = exitAtOnce == 0 ? 1 : 0;
     InvalidateRect(exitMark);
+    InvalidateRect(trayMark);
   } else if (startMark.Contains(p)) {
     startWithSystem = startWithSystem == 0 ? 1 : 0;
     InvalidateRect(startMark);

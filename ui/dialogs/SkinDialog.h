@@ -1,4 +1,5 @@
-// What the two custom-drawn dialogs share: painting the whole dialog double-buffered from Draw,
+// What the two custom-drawn dialogs share: painting the dialog double-buffered from Draw (only
+// the parts a change marked are repainted; Draw's skin drawing skips what lies outside them),
 // the pointer messages handed to their handlers, and the desktop's close taken as Cancel.
 #pragma once
 
@@ -22,10 +23,6 @@ class SkinDialog : public CDialog {
   virtual void OnLButtonUp(POINT p) = 0;
   // Releases the skin when the window goes.
   virtual void OnDestroy() {}
-  // The whole window is repainted from its off-screen image, so any part costs one paint.
-  void InvalidateRect(const RECT& r) {
-    if (!r.IsEmpty()) Invalidate();
-  }
   // Starts dragging the dialog by the pointer.
   void BeginDrag();
 };

@@ -45,6 +45,7 @@ SkinImage& SkinImage::operator=(SkinImage&& other) noexcept {
   if (this != &other) {
     Reset();
     parts_ = std::exchange(other.parts_, {});
+    stretched_ = std::exchange(other.stretched_, {});
     surface_ = std::exchange(other.surface_, nullptr);
     orientation_ = other.orientation_;
     serial_ = std::exchange(other.serial_, 0);
@@ -55,6 +56,8 @@ SkinImage& SkinImage::operator=(SkinImage&& other) noexcept {
 void SkinImage::DropParts() {
   for (const KeptPart& part : parts_) cairo_surface_destroy(part.surface);
   parts_.clear();
+  for (const KeptPart& part : stretched_) cairo_surface_destroy(part.surface);
+  stretched_.clear();
 }
 
 cairo_surface_t* SkinImage::Part(const SkinRect& src) const {
@@ -70,6 +73,58 @@ cairo_surface_t* SkinImage::Part(const SkinRect& src) const {
   cairo_destroy(cr);
   parts_.push_back({src, part});
   return part;
+}
+
+namespace {
+
+// The largest stretch kept (in pixels): a caption band across a wide window fits, a window's
+// whole body does not.
+constexpr int64_t kKeptStretchPixels = 256 * 1024;
+
+// Fills `cr`'s clip with the part `part` of an image stretched into `dest` (whole pixels).
+void StretchInto(cairo_t* cr, cairo_surface_t* part, const SkinRect& src, double dx, double dy,
+                 double sx, double sy) {
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(part);
+  // Edge pixels repeat outward, so a stretched slice never samples its neighbour.
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+  cairo_matrix_t m;
+  cairo_matrix_init_scale(&m, 1.0 / sx, 1.0 / sy);
+  cairo_matrix_translate(&m, -dx, -dy);
+  cairo_pattern_set_matrix(pattern, &m);
+  cairo_set_source(cr, pattern);
+  cairo_rectangle(cr, dx, dy, src.width * sx, src.height * sy);
+  cairo_fill(cr);
+  cairo_pattern_destroy(pattern);
+}
+
+}  // namespace
+
+cairo_surface_t* SkinImage::Stretched(const SkinRect& src, int width, int height) const {
+  if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > kKeptStretchPixels) {
+    return nullptr;
+  }
+  auto it = std::find_if(stretched_.begin(), stretched_.end(),
+                         [&](const KeptPart& p) { return p.rect == src; });
+  if (it != stretched_.end()) {
+    if (cairo_image_surface_get_width(it->surface) == width &&
+        cairo_image_surface_get_height(it->surface) == height) {
+      return it->surface;
+    }
+    // A window that changed size wants its band at the new size only.
+    cairo_surface_destroy(it->surface);
+    stretched_.erase(it);
+  }
+  cairo_surface_t* out =
+      cairo_image_surface_create(cairo_image_surface_get_format(surface_), width, height);
+  cairo_t* cr = cairo_create(out);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  StretchInto(cr, Part(src), src, 0, 0, static_cast<double>(width) / src.width,
+              static_cast<double>(height) / src.height);
+  cairo_destroy(cr);
+  cairo_surface_flush(out);
+  stretched_.push_back({src, out});
+  return out;
 }
 
 void SkinImage::Reset() {
@@ -148,26 +203,21 @@ void DrawSkinImagePart(cairo_t* cr, const SkinImage& image, const SkinRect& dest
   if (!CrossesClip(cr, dx, dy, dw, dh)) return;
 
   cairo_save(cr);
+  const SkinRect part{x0, y0, x1 - x0, y1 - y0};
+  cairo_surface_t* stretched = nullptr;
   if (dest.width == src.width && dest.height == src.height) {
     // 1:1 at whole pixels: a straight copy, which is what buttons and the launcher's
     // background are, and the fast path of the image backend.
     cairo_set_source_surface(cr, image.surface(), dest.x - src.x, dest.y - src.y);
     cairo_rectangle(cr, dx, dy, dw, dh);
     cairo_fill(cr);
-  } else {
-    cairo_pattern_t* pattern =
-        cairo_pattern_create_for_surface(image.Part({x0, y0, x1 - x0, y1 - y0}));
-    // Edge pixels repeat outward, so a stretched slice never samples its neighbour.
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
-    cairo_matrix_t m;
-    cairo_matrix_init_scale(&m, 1.0 / sx, 1.0 / sy);
-    cairo_matrix_translate(&m, -dx, -dy);
-    cairo_pattern_set_matrix(pattern, &m);
-    cairo_set_source(cr, pattern);
-    cairo_rectangle(cr, dx, dy, dw, dh);
+  } else if (part == src && (stretched = image.Stretched(src, dest.width, dest.height))) {
+    // The whole part stretched to a whole-pixel place: the kept stretch holds those pixels.
+    cairo_set_source_surface(cr, stretched, dest.x, dest.y);
+    cairo_rectangle(cr, dest.x, dest.y, dest.width, dest.height);
     cairo_fill(cr);
-    cairo_pattern_destroy(pattern);
+  } else {
+    StretchInto(cr, image.Part(part), part, dx, dy, sx, sy);
   }
   cairo_restore(cr);
 }

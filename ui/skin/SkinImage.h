@@ -51,6 +51,11 @@ class SkinImage {
   // The part `src` (which lies on the image) as an image of its own, made at its first use and
   // kept: a stretched part is drawn from it without the engine copying the part for every draw.
   cairo_surface_t* Part(const SkinRect& src) const;
+  // The part `src` (which lies on the image) stretched to `width` x `height` as a stretch of it
+  // to a whole-pixel place draws it, made at its first use and kept until the part is wanted at
+  // another size: a stretched band repainted piece by piece (animation steps, hover looks)
+  // becomes a straight copy. Nothing when the stretch is too large to keep.
+  cairo_surface_t* Stretched(const SkinRect& src, int width, int height) const;
 
  private:
   struct KeptPart {
@@ -60,6 +65,7 @@ class SkinImage {
   void DropParts();
 
   mutable std::vector<KeptPart> parts_;
+  mutable std::vector<KeptPart> stretched_;  // rect: the part; the surface has the size drawn
   cairo_surface_t* surface_ = nullptr;
   StripOrientation orientation_ = StripOrientation::kVertical;
   uint64_t serial_ = 0;
