@@ -96,14 +96,13 @@ UninstallFolders UninstallFoldersFor(const std::string& selfPath, const platform
   folders.desktopFolder = platform::SpecialFolderPath(platform::SpecialFolder::kDesktop, env);
   folders.autostartFolder = platform::SpecialFolderPath(platform::SpecialFolder::kAutostart, env);
   folders.userStore = platform::UserStorePath(env);
-  const auto own = [&](std::string root) {
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
+  // Base folders come without a trailing "/"; "" when there is none.
+  const auto own = [&](const std::string& root) {
     if (!root.empty()) folders.ownFolders.push_back({root, root + "/" + platform::kExecutableName});
   };
   own(platform::SpecialFolderPath(platform::SpecialFolder::kAppData, env));
-  const std::string cache =
-      platform::SpecialFolderPath(platform::SpecialFolder::kInternetCache, env);
-  if (!cache.empty()) own(ParentOf(cache));
+  // The engine's disk cache is the program's folder in the cache base folder.
+  own(ParentOf(platform::SpecialFolderPath(platform::SpecialFolder::kInternetCache, env)));
   own(platform::AbsoluteEnvPath(env, "XDG_RUNTIME_DIR").value_or(""));
   return folders;
 }
