@@ -198,7 +198,8 @@ std::string FileSystemOf(const std::string& folder) {
 // The durable write, next to its baseline in the same iteration, so a load that changes over the
 // run (other programs on the machine) weighs on both alike; with argument 1 another thread keeps
 // the disk busy meanwhile. Each iteration times, in an order that turns with the iteration:
-//   write_ms        one WriteProfileString on its own (durable before it returns)
+//   write_ms        one WriteProfileString on its own (content flushed and renamed before it
+//                   returns; its folder is flushed by a background thread right after)
 //   batch_write_ms  a write in a batch of four, as the settings are saved at exit, per write
 //                   (the four go out in one replace at the batch's end)
 //   inplace_ms      the baseline: the same bytes written over the file in place, then fsync

@@ -1,11 +1,17 @@
 #include "platform/FileReplace.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -35,7 +41,99 @@ void FlushNames(const std::string& folder) {
   ::close(fd);
 }
 
+// The folders whose new names a lone write (outside a batch) left for the background: the
+// caller gets its answer once the file is renamed, and one thread, started with the first such
+// write and kept for the process's life, flushes them right after, one flush for every folder
+// written meanwhile. The state is made once and never freed, so the thread may still be parked on
+// it while the process ends.
+struct PendingNames {
+  std::mutex mutex;
+  std::condition_variable work;  // folders were added
+  std::condition_variable done;  // the folders taken were flushed
+  std::set<std::string> folders;
+  bool started = false;   // the thread runs
+  bool flushing = false;  // it flushes folders it took from `folders`
+  // In a child forked from the process, which has only the thread that forked and should start
+  // none: its writes flush their folders themselves.
+  bool inForkedChild = false;
+};
+
+PendingNames* pendingNames = nullptr;
+
+void PrepareFork() {
+  pendingNames->mutex.lock();
+}
+void ParentAfterFork() {
+  pendingNames->mutex.unlock();
+}
+// The child has no flusher thread: its copy of the state starts empty, and what the parent
+// left for the flush stays the parent's to flush. The old state is dropped, not unlocked: it may
+// be in use by a thread the child does not have.
+void ChildAfterFork() {
+  pendingNames = new PendingNames;
+  pendingNames->inForkedChild = true;
+}
+
+void WaitForPendingNames();
+
+PendingNames& Pending() {
+  static const bool made = [] {
+    pendingNames = new PendingNames;
+    ::pthread_atfork(PrepareFork, ParentAfterFork, ChildAfterFork);
+    // The writes a process made are on the disk when it ends normally.
+    std::atexit(WaitForPendingNames);
+    return true;
+  }();
+  (void)made;
+  return *pendingNames;
+}
+
+[[noreturn]] void FlushPendingNamesInBackground(PendingNames* pending) {
+  std::unique_lock lock(pending->mutex);
+  for (;;) {
+    pending->work.wait(lock, [&] { return !pending->folders.empty(); });
+    std::set<std::string> folders = std::move(pending->folders);
+    pending->folders.clear();
+    pending->flushing = true;
+    lock.unlock();
+    for (const std::string& folder : folders) FlushNames(folder);
+    lock.lock();
+    pending->flushing = false;
+    pending->done.notify_all();
+  }
+}
+
+void FlushNamesSoon(const std::string& folder) {
+  PendingNames& pending = Pending();
+  std::unique_lock lock(pending.mutex);
+  if (!pending.started && !pending.inForkedChild) {
+    try {
+      std::thread(FlushPendingNamesInBackground, &pending).detach();
+      pending.started = true;
+    } catch (const std::system_error&) {
+      // No thread to be had now: this write waits for its flush, a later one tries again.
+    }
+  }
+  if (!pending.started) {
+    lock.unlock();
+    FlushNames(folder);
+    return;
+  }
+  pending.folders.insert(folder);
+  pending.work.notify_one();
+}
+
+void WaitForPendingNames() {
+  PendingNames& pending = Pending();
+  std::unique_lock lock(pending.mutex);
+  pending.done.wait(lock, [&] { return pending.folders.empty() && !pending.flushing; });
+}
+
 }  // namespace
+
+void FlushPendingNames() {
+  WaitForPendingNames();
+}
 
 std::string FolderOfPath(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -80,7 +178,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, const ReplaceO
     if (Batch().depth > 0) {
       Batch().folders.insert(folder);
     } else {
-      FlushNames(folder);
+      FlushNamesSoon(folder);
     }
   }
   return true;

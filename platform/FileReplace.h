@@ -21,8 +21,11 @@ enum class Flush {
   // The content reaches the disk before it takes the name, so a crash leaves the old file or the
   // new one, never an empty one.
   kContent,
-  // And the new name too, before the call returns: the change survives a crash. Inside a
-  // FlushBatch the name is flushed when the batch ends instead.
+  // And the new name too: the change survives a crash. The content is flushed before the call
+  // returns; the folder holding the new name is flushed by a background thread right after it
+  // returns (so the caller waits for one flush, not two), or, inside a FlushBatch, when the
+  // batch ends. A crash in between leaves the old file whole. FlushPendingNames waits for the
+  // background flushes; a process that ends normally waits for them by itself.
   kContentAndName,
 };
 
@@ -38,6 +41,9 @@ struct ReplaceOptions {
 // place and no temporary file behind, when the folder is missing or cannot be written. `path`
 // is taken as it stands: a symbolic link at it is replaced, not written through.
 bool ReplaceFile(const std::string& path, std::string_view bytes, const ReplaceOptions& options);
+
+// Returns once every folder flush that writes outside a batch left to the background is done.
+void FlushPendingNames();
 
 // The folder part of `path` ("." for a bare name, "/" for a file in the root folder).
 std::string FolderOfPath(const std::string& path);

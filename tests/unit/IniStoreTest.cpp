@@ -470,8 +470,20 @@ TEST_F(IniStoreTest, ABatchsHeldValuesGoOutBeforeAKeyIsRemoved) {
 // write reads, changes and replaces the whole file, so without a lock across processes one would
 // rebuild the file from content that lacks the other's latest keys. Batched writes are merged
 // into the file as it stands when the batch ends, under the same lock.
+// The parent keeps writing a file of its own meanwhile, so the children are forked while its
+// background folder flushes are under way: a child must not inherit them half-taken. (Its file
+// lies in another folder: a child forked while the parent holds a folder's lock holds it too.)
 TEST_F(IniStoreTest, WritersInTwoProcessesKeepEveryKey) {
   constexpr int kKeys = 300;
+  ASSERT_EQ(mkdir(Path("parent").c_str(), 0755), 0);
+  const std::string parentFile = Path("parent/own.ini");
+  std::atomic<bool> stop{false};
+  int parentWrites = 0;
+  std::thread parent([&] {
+    while (!stop) {
+      EXPECT_TRUE(WriteProfileString(parentFile, "parent", "k", std::to_string(++parentWrites)));
+    }
+  });
   for (const int batchSize : {1, 4}) {
     SCOPED_TRACE("writes per batch: " + std::to_string(batchSize));
     const std::string section = "mrvq" + std::to_string(batchSize);
@@ -508,7 +520,11 @@ TEST_F(IniStoreTest, WritersInTwoProcessesKeepEveryKey) {
     }
     EXPECT_EQ(kept, 2 * kKeys);
   }
-  EXPECT_EQ(Names(), std::set<std::string>{"settings.ini"});
+  stop = true;
+  parent.join();
+  FlushPendingNames();
+  EXPECT_EQ(ReadProfileInt(parentFile, "parent", "k", -1), parentWrites);
+  EXPECT_EQ(Names(), (std::set<std::string>{"parent", "settings.ini"}));
 }
 
 TEST_F(IniStoreTest, HostileFilesOnlyYieldDefaults) {
