@@ -138,6 +138,8 @@ class GtkBackendImpl : public Backend {
       g_source_set_ready_time(source, -1);
     }
     const std::optional<int64_t> next = dispatch::RunPending();
+    // What the messages marked is painted now, in this turn of the loop.
+    self->windows_.PaintMarked();
     std::lock_guard lock(self->wakeMutex_);
     if (self->wakePending_ || (next && *next <= 0)) {
       g_source_set_ready_time(source, 0);
