@@ -21,8 +21,9 @@ namespace {
 
 class GtkBackendImpl;
 
-// The message queue and the timers run in one GLib source whose ready time is the moment the
-// next thing is due: 0 when a message waits, the next timer otherwise.
+// The message queue and the timers run in one GLib source that is ready when a message waits or
+// the next timer is due. It asks the loop for a wake-up only when a message arrives from another
+// thread: a message loop that keeps waking itself costs a turn of every source for nothing.
 struct LoopSource {
   GSource source;
   GtkBackendImpl* backend;
@@ -31,11 +32,11 @@ struct LoopSource {
 class GtkBackendImpl : public Backend {
  public:
   GtkBackendImpl() {
-    static GSourceFuncs funcs = {nullptr, nullptr, &LoopDispatch, nullptr, nullptr, nullptr};
+    static GSourceFuncs funcs = {&LoopPrepare, &LoopCheck, &LoopDispatch,
+                                 nullptr,      nullptr,    nullptr};
     source_ = reinterpret_cast<LoopSource*>(g_source_new(&funcs, sizeof(LoopSource)));
     source_->backend = this;
     g_source_set_can_recurse(&source_->source, TRUE);  // modal loops keep dispatching
-    g_source_set_ready_time(&source_->source, -1);
     g_source_attach(&source_->source, nullptr);
     loop_ = g_main_loop_new(nullptr, FALSE);
   }
@@ -59,9 +60,13 @@ class GtkBackendImpl : public Backend {
     g_main_loop_quit(loop_);
   }
   void Wake() override {
-    std::lock_guard lock(wakeMutex_);
-    wakePending_ = true;
-    g_source_set_ready_time(&source_->source, 0);
+    {
+      std::lock_guard lock(wakeMutex_);
+      if (wakePending_) return;  // the loop knows already
+      wakePending_ = true;
+    }
+    // The loop's own thread looks at the queue before it next waits.
+    if (!g_main_context_is_owner(g_main_context_default())) g_main_context_wakeup(nullptr);
   }
   void RunModalLoop(const std::function<bool()>& done) override {
     while (!done()) g_main_context_iteration(nullptr, TRUE);
@@ -130,19 +135,45 @@ class GtkBackendImpl : public Backend {
   std::string ModulePath() override { return posix::ExecutablePath(); }
 
  private:
+  // Whether a message waits or the next timer is due, at the loop's time of this turn.
+  bool LoopReady(GSource* source) {
+    if (wakePending_) return true;
+    return nextDueUs_ >= 0 && g_source_get_time(source) >= nextDueUs_;
+  }
+
+  static gboolean LoopPrepare(GSource* source, gint* timeout) {
+    GtkBackendImpl* self = reinterpret_cast<LoopSource*>(source)->backend;
+    std::lock_guard lock(self->wakeMutex_);
+    if (self->LoopReady(source)) {
+      *timeout = 0;
+      return TRUE;
+    }
+    *timeout = self->nextDueUs_ < 0
+                   ? -1
+                   : static_cast<gint>((self->nextDueUs_ - g_source_get_time(source) + 999) / 1000);
+    return FALSE;
+  }
+
+  static gboolean LoopCheck(GSource* source) {
+    GtkBackendImpl* self = reinterpret_cast<LoopSource*>(source)->backend;
+    std::lock_guard lock(self->wakeMutex_);
+    return self->LoopReady(source) ? TRUE : FALSE;
+  }
+
   static gboolean LoopDispatch(GSource* source, GSourceFunc, gpointer) {
     GtkBackendImpl* self = reinterpret_cast<LoopSource*>(source)->backend;
     {
       std::lock_guard lock(self->wakeMutex_);
       self->wakePending_ = false;
-      g_source_set_ready_time(source, -1);
     }
     const std::optional<int64_t> next = dispatch::RunPending();
+    // What the messages marked is painted now, in this turn of the loop.
+    self->windows_.PaintMarked();
     std::lock_guard lock(self->wakeMutex_);
-    if (self->wakePending_ || (next && *next <= 0)) {
-      g_source_set_ready_time(source, 0);
-    } else if (next) {
-      g_source_set_ready_time(source, g_get_monotonic_time() + *next * 1000);
+    if (!next) {
+      self->nextDueUs_ = -1;
+    } else {
+      self->nextDueUs_ = *next <= 0 ? 0 : g_get_monotonic_time() + *next * 1000;
     }
     return G_SOURCE_CONTINUE;
   }
@@ -165,6 +196,7 @@ class GtkBackendImpl : public Backend {
   GMainLoop* loop_;
   std::mutex wakeMutex_;
   bool wakePending_ = false;
+  int64_t nextDueUs_ = -1;  // when the next timer is due (monotonic), -1 for none
   int exitCode_ = 0;
   GtkWindows windows_;
   Tray tray_;

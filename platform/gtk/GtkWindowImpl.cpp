@@ -1,8 +1,13 @@
 #include "platform/gtk/GtkWindowImpl.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "platform/Core.h"
 #include "platform/Dispatch.h"
@@ -20,6 +25,51 @@ std::vector<GtkWindowImpl*> GtkWindows::OwnedBy(HWND owner) const {
   std::sort(out.begin(), out.end(),
             [](const GtkWindowImpl* a, const GtkWindowImpl* b) { return a->hwnd() < b->hwnd(); });
   return out;
+}
+
+bool GtkWindows::AnyOwnedOnShow(HWND owner) const {
+  for (const auto& [hwnd, window] : windows_) {
+    if (window->owner() == owner && gtk_widget_get_mapped(GTK_WIDGET(window->window()))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+GtkWindows::~GtkWindows() {
+  if (paintIdle_ != 0) g_source_remove(paintIdle_);
+}
+
+void GtkWindows::Forget(HWND hwnd) {
+  windows_.erase(hwnd);
+  std::erase(marked_, hwnd);
+}
+
+void GtkWindows::MarkForPaint(HWND hwnd) {
+  if (std::find(marked_.begin(), marked_.end(), hwnd) == marked_.end()) marked_.push_back(hwnd);
+  if (paintIdle_ != 0) return;
+  paintIdle_ = g_idle_add_full(
+      GDK_PRIORITY_REDRAW,
+      [](gpointer data) -> gboolean {
+        auto* self = static_cast<GtkWindows*>(data);
+        self->paintIdle_ = 0;
+        self->PaintMarked();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+}
+
+void GtkWindows::PaintMarked() {
+  if (paintIdle_ != 0) {
+    g_source_remove(paintIdle_);
+    paintIdle_ = 0;
+  }
+  // A paint may mark parts again (they wait for the next round) or end windows (looked up
+  // each time).
+  const std::vector<HWND> marked = std::exchange(marked_, {});
+  for (HWND hwnd : marked) {
+    if (GtkWindowImpl* window = Find(hwnd)) window->PaintMarked();
+  }
 }
 
 GtkWindowImpl::GtkWindowImpl(GtkWindows* registry, HWND hwnd, const WindowParams& params)
@@ -66,6 +116,7 @@ GtkWindowImpl::GtkWindowImpl(GtkWindows* registry, HWND hwnd, const WindowParams
   g_signal_connect(window_, "map-event", G_CALLBACK(OnMap), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(OnState), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
+  g_signal_connect(window_, "unrealize", G_CALLBACK(OnUnrealize), this);
   g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKey), this);
   g_signal_connect(window_, "key-release-event", G_CALLBACK(OnKey), this);
   g_signal_connect(area_, "button-press-event", G_CALLBACK(OnButton), this);
@@ -78,6 +129,9 @@ GtkWindowImpl::GtkWindowImpl(GtkWindows* registry, HWND hwnd, const WindowParams
 GtkWindowImpl::~GtkWindowImpl() {
   StopHolding();
   registry_->Forget(hwnd_);
+  if (marked_ != nullptr) cairo_region_destroy(marked_);
+  DropDrawableState();
+  if (frame_ != nullptr) cairo_surface_destroy(frame_);
   g_signal_handlers_disconnect_by_data(window_, this);
   g_signal_handlers_disconnect_by_data(area_, this);
   gtk_widget_destroy(GTK_WIDGET(window_));
@@ -336,16 +390,157 @@ gboolean GtkWindowImpl::OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     return FALSE;  // children (browser views) draw on top
   }
   cairo_save(cr);
-  if (self->ClipToOwnPart(cr)) {
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
-    cairo_restore(cr);
-    dispatch::Paint(self->hwnd_, cr);
-  }
+  if (self->ClipToOwnPart(cr)) self->PaintOwnPart(cr);
   cairo_restore(cr);
   return FALSE;
+}
+
+void GtkWindowImpl::PaintOwnPart(cairo_t* cr) {
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  dispatch::Paint(hwnd_, cr);
+}
+
+bool GtkWindowImpl::PaintsDirectly() {
+  GtkWidget* widget = GTK_WIDGET(window_);
+  GdkWindow* gw = gtk_widget_get_window(widget);
+  if (layered_ != nullptr || holding_ != nullptr || gw == nullptr ||
+      !gtk_widget_get_mapped(widget) || !gdk_window_is_viewable(gw) ||
+      (gdk_window_get_state(gw) & GDK_WINDOW_STATE_ICONIFIED) != 0 || !TakesFramePixels(gw)) {
+    return false;
+  }
+  // While a window it owns is on show over it (a panel, a dialog), the toolkit paints it: a
+  // page panel that comes up over a window painted this way was seen to show black for a moment
+  // before its page.
+  return !registry_->AnyOwnedOnShow(hwnd_);
+}
+
+void GtkWindowImpl::InvalidateRect(const RECT& r) {
+  if (!PaintsDirectly()) {
+    gtk_widget_queue_draw_area(GTK_WIDGET(window_), r.left, r.top, r.Width(), r.Height());
+    return;
+  }
+  // A part of a window on show is painted as soon as the queued messages are handled, straight
+  // into the window: the toolkit's frame cycle (layout, the frame clock's phases, every widget
+  // asked to draw) would cost many times the few pixels of an animation step.
+  if (marked_ == nullptr) marked_ = cairo_region_create();
+  const cairo_rectangle_int_t box{r.left, r.top, r.Width(), r.Height()};
+  cairo_region_union_rectangle(marked_, &box);
+  registry_->MarkForPaint(hwnd_);
+}
+
+void GtkWindowImpl::PaintMarked() {
+  cairo_region_t* region = std::exchange(marked_, nullptr);
+  if (region == nullptr) return;
+  GtkWidget* widget = GTK_WIDGET(window_);
+  if (!PaintsDirectly()) {
+    // It went off screen or became layered meanwhile: the toolkit paints it when it shows.
+    gtk_widget_queue_draw_region(widget, region);
+    cairo_region_destroy(region);
+    return;
+  }
+  GdkWindow* gw = gtk_widget_get_window(widget);
+  const cairo_rectangle_int_t all{0, 0, gdk_window_get_width(gw), gdk_window_get_height(gw)};
+  cairo_region_intersect_rectangle(region, &all);
+  // Never over a view: it shows its page there.
+  SubtractViews(region);
+  if (cairo_region_is_empty(region)) {
+    cairo_region_destroy(region);
+    return;
+  }
+  // The part is composed off screen (black, then the window's paint) and goes to the window in
+  // one copy, so nothing half-drawn ever shows.
+  cairo_rectangle_int_t box;
+  cairo_region_get_extents(region, &box);
+  if (frame_ == nullptr || cairo_image_surface_get_width(frame_) < box.width ||
+      cairo_image_surface_get_height(frame_) < box.height) {
+    if (frame_ != nullptr) cairo_surface_destroy(frame_);
+    frame_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.width, box.height);
+  }
+  cairo_t* cr = cairo_create(frame_);
+  cairo_translate(cr, -box.x, -box.y);
+  gdk_cairo_region(cr, region);
+  cairo_clip(cr);
+  GtkWindows* registry = registry_;
+  const HWND hwnd = hwnd_;
+  PaintOwnPart(cr);
+  cairo_destroy(cr);
+  if (registry->Find(hwnd) != this) {
+    // The paint ended the window.
+    cairo_region_destroy(region);
+    return;
+  }
+  cairo_surface_flush(frame_);
+  if (gtk_widget_get_window(widget) == gw) PutFrame(gw, box.x, box.y, region);
+  cairo_region_destroy(region);
+  // Big parts (a window shown at full size) are not kept.
+  if (static_cast<int64_t>(box.width) * box.height > 256 * 1024) {
+    cairo_surface_destroy(frame_);
+    frame_ = nullptr;
+  }
+}
+
+bool GtkWindowImpl::TakesFramePixels(GdkWindow* gw) {
+  if (framePixels_ >= 0) return framePixels_ == 1;
+  framePixels_ = 0;
+  if (!GDK_IS_X11_WINDOW(gw)) return false;
+  Display* display = GDK_WINDOW_XDISPLAY(gw);
+  GdkVisual* visual = gdk_window_get_visual(gw);
+  const int depth = gdk_visual_get_depth(visual);
+  guint32 red = 0, green = 0, blue = 0;
+  gdk_visual_get_red_pixel_details(visual, &red, nullptr, nullptr);
+  gdk_visual_get_green_pixel_details(visual, &green, nullptr, nullptr);
+  gdk_visual_get_blue_pixel_details(visual, &blue, nullptr, nullptr);
+  // cairo keeps a pixel as one 32-bit word, 0xAARRGGBB, in the machine's byte order.
+  const uint32_t probe = 1;
+  const bool littleEndian = *reinterpret_cast<const unsigned char*>(&probe) == 1;
+  if ((depth != 24 && depth != 32) || red != 0xFF0000 || green != 0xFF00 || blue != 0xFF ||
+      ImageByteOrder(display) != (littleEndian ? LSBFirst : MSBFirst)) {
+    return false;
+  }
+  int count = 0;
+  XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
+  for (int i = 0; i < count; ++i) {
+    if (formats[i].depth == depth && formats[i].bits_per_pixel == 32) framePixels_ = 1;
+  }
+  if (formats != nullptr) XFree(formats);
+  return framePixels_ == 1;
+}
+
+void GtkWindowImpl::PutFrame(GdkWindow* gw, int x, int y, const cairo_region_t* region) {
+  Display* display = GDK_WINDOW_XDISPLAY(gw);
+  const Window drawable = GDK_WINDOW_XID(gw);
+  if (gc_ == nullptr) gc_ = XCreateGC(display, drawable, 0, nullptr);
+  GdkVisual* visual = gdk_window_get_visual(gw);
+  XImage* image =
+      XCreateImage(display, GDK_VISUAL_XVISUAL(visual), gdk_visual_get_depth(visual), ZPixmap, 0,
+                   reinterpret_cast<char*>(cairo_image_surface_get_data(frame_)),
+                   cairo_image_surface_get_width(frame_), cairo_image_surface_get_height(frame_),
+                   32, cairo_image_surface_get_stride(frame_));
+  if (image == nullptr) return;
+  // A plain copy: the few kilobytes of a part cost less than a shared-memory round.
+  for (int i = 0; i < cairo_region_num_rectangles(region); ++i) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(region, i, &r);
+    XPutImage(display, drawable, static_cast<GC>(gc_), image, r.x - x, r.y - y, r.x, r.y,
+              static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
+  }
+  image->data = nullptr;  // the frame's pixels stay the frame's
+  XDestroyImage(image);
+}
+
+void GtkWindowImpl::DropDrawableState() {
+  if (gc_ == nullptr) return;
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  if (GDK_IS_X11_DISPLAY(display)) XFreeGC(GDK_DISPLAY_XDISPLAY(display), static_cast<GC>(gc_));
+  gc_ = nullptr;
+}
+
+void GtkWindowImpl::OnUnrealize(GtkWidget*, gpointer data) {
+  static_cast<GtkWindowImpl*>(data)->DropDrawableState();
 }
 
 bool GtkWindowImpl::ClipToOwnPart(cairo_t* cr) {
@@ -365,6 +560,22 @@ bool GtkWindowImpl::ClipToOwnPart(cairo_t* cr) {
     cairo_region_union_rectangle(own, &box);
   }
   cairo_rectangle_list_destroy(clip);
+  const bool covered = SubtractViews(own);
+  const int left = cairo_region_num_rectangles(own);
+  if (left > 0 && covered) {
+    cairo_new_path(cr);
+    for (int i = 0; i < left; ++i) {
+      cairo_rectangle_int_t r;
+      cairo_region_get_rectangle(own, i, &r);
+      cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    }
+    cairo_clip(cr);
+  }
+  cairo_region_destroy(own);
+  return left > 0;
+}
+
+bool GtkWindowImpl::SubtractViews(cairo_region_t* region) {
   bool covered = false;
   GList* children = gtk_container_get_children(GTK_CONTAINER(overlay_));
   for (GList* l = children; l != nullptr; l = l->next) {
@@ -378,22 +589,11 @@ bool GtkWindowImpl::ClipToOwnPart(cairo_t* cr) {
     int x = 0, y = 0;
     if (!gtk_widget_translate_coordinates(child, GTK_WIDGET(window_), 0, 0, &x, &y)) continue;
     const cairo_rectangle_int_t box{x, y, a.width, a.height};
-    cairo_region_subtract_rectangle(own, &box);
+    cairo_region_subtract_rectangle(region, &box);
     covered = true;
   }
   g_list_free(children);
-  const int left = cairo_region_num_rectangles(own);
-  if (left > 0 && covered) {
-    cairo_new_path(cr);
-    for (int i = 0; i < left; ++i) {
-      cairo_rectangle_int_t r;
-      cairo_region_get_rectangle(own, i, &r);
-      cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-    }
-    cairo_clip(cr);
-  }
-  cairo_region_destroy(own);
-  return left > 0;
+  return covered;
 }
 
 gboolean GtkWindowImpl::OnConfigure(GtkWidget*, GdkEventConfigure* e, gpointer data) {

@@ -16,17 +16,27 @@ class GtkWindowImpl;
 // The native windows by handle: owners are looked up here, and a window leaves when it goes.
 class GtkWindows {
  public:
+  ~GtkWindows();
   void Add(HWND hwnd, GtkWindowImpl* window) { windows_[hwnd] = window; }
-  void Forget(HWND hwnd) { windows_.erase(hwnd); }
+  void Forget(HWND hwnd);
   GtkWindowImpl* Find(HWND hwnd) const {
     auto it = windows_.find(hwnd);
     return it == windows_.end() ? nullptr : it->second;
   }
   // The windows whose owner is `owner`.
   std::vector<GtkWindowImpl*> OwnedBy(HWND owner) const;
+  // Whether a window that `owner` owns is mapped.
+  bool AnyOwnedOnShow(HWND owner) const;
+  // `hwnd` has parts marked for painting: they are painted when the message loop has handled
+  // what is queued (PaintMarked), or at the toolkit's redraw priority when marked elsewhere.
+  void MarkForPaint(HWND hwnd);
+  // Paints what the windows have marked.
+  void PaintMarked();
 
  private:
   std::unordered_map<HWND, GtkWindowImpl*> windows_;
+  std::vector<HWND> marked_;
+  guint paintIdle_ = 0;
 };
 
 class GtkWindowImpl : public NativeWindow {
@@ -45,9 +55,7 @@ class GtkWindowImpl : public NativeWindow {
   }
   void Show(int cmd) override;
   void Invalidate() override { gtk_widget_queue_draw(GTK_WIDGET(window_)); }
-  void InvalidateRect(const RECT& r) override {
-    gtk_widget_queue_draw_area(GTK_WIDGET(window_), r.left, r.top, r.Width(), r.Height());
-  }
+  void InvalidateRect(const RECT& r) override;
   void UpdateNow() override { gtk_widget_queue_draw(GTK_WIDGET(window_)); }
   void PushLayered(cairo_surface_t* image) override;
   void PushLayeredParts(cairo_surface_t* image, std::span<const RECT> parts) override;
@@ -66,6 +74,9 @@ class GtkWindowImpl : public NativeWindow {
     hints.min_height = size.cy;
     gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
+
+  // Paints the parts marked since the last paint of them, at once.
+  void PaintMarked();
 
   GtkWindow* window() const { return window_; }
   GtkOverlay* overlay() const { return overlay_; }
@@ -86,6 +97,21 @@ class GtkWindowImpl : public NativeWindow {
   // their rectangles (a window clips its children out of its own paint). False when nothing is
   // left to paint.
   bool ClipToOwnPart(cairo_t* cr);
+  // Takes the browser views on show out of `region` (window coordinates): they cover their
+  // rectangles. Answers whether any view is on show.
+  bool SubtractViews(cairo_region_t* region);
+  // Whether a marked part can be painted straight onto the window: it is on show as a
+  // normally painted window, with nothing held back, and takes the frame's pixels.
+  bool PaintsDirectly();
+  // Fills the paint's clip black, then has the window paint it.
+  void PaintOwnPart(cairo_t* cr);
+  // Whether the window's X drawable takes the frame's pixels as they are (32 bits a pixel in
+  // the server's byte order, red, green and blue where cairo keeps them); asked once.
+  bool TakesFramePixels(GdkWindow* gw);
+  // Copies `region` of the frame, whose first pixel lies at (`x`, `y`) of the window, onto it.
+  void PutFrame(GdkWindow* gw, int x, int y, const cairo_region_t* region);
+  void DropDrawableState();
+  static void OnUnrealize(GtkWidget*, gpointer self);
   bool PointerStart(int* button, int* rootX, int* rootY, guint32* time);
   // Puts the windows this one owns back on screen above it, once it is on show.
   void BringUpOwned();
@@ -107,7 +133,11 @@ class GtkWindowImpl : public NativeWindow {
   cairo_surface_t* layered_ = nullptr;
   int shapeWidth_ = 0;
   int shapeHeight_ = 0;
-  GCancellable* holding_ = nullptr;  // mapped invisible until its views have drawn
+  GCancellable* holding_ = nullptr;   // mapped invisible until its views have drawn
+  cairo_region_t* marked_ = nullptr;  // parts to paint at once, outside the toolkit's frames
+  cairo_surface_t* frame_ = nullptr;  // a marked part composed before it goes to the window
+  int framePixels_ = -1;              // TakesFramePixels: -1 not asked yet, else 0 or 1
+  void* gc_ = nullptr;                // the X graphics context the frames are put with
 };
 
 // A modal message box over `owner` (or none); answers IDOK, IDCANCEL, IDYES or IDNO.
