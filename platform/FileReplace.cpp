@@ -44,15 +44,19 @@ void FlushNames(const std::string& folder) {
 // The folders whose new names a lone write (outside a batch) left for the background: the
 // caller gets its answer once the file is renamed, and one thread, started with the first such
 // write and kept for the process's life, flushes them right after, one flush for every folder
-// written meanwhile. The state is made once and never freed, so the thread may still be parked on
-// it while the process ends.
+// written meanwhile. The thread also lets go of the replaced files: a write holds the old file
+// open across its rename, so that the file system frees the old file's blocks when the thread
+// closes it, not inside the rename the caller waits for (on ext4 that is most of a rename's
+// time). The state is made once and never freed, so the thread may still be parked on it while
+// the process ends.
 struct PendingNames {
   std::mutex mutex;
   std::condition_variable work;  // folders were added
   std::condition_variable done;  // the folders taken were flushed
   std::set<std::string> folders;
-  bool started = false;   // the thread runs
-  bool flushing = false;  // it flushes folders it took from `folders`
+  std::vector<int> replaced;  // open descriptors of replaced files, closed after the flush
+  bool started = false;       // the thread runs
+  bool flushing = false;      // it flushes folders it took from `folders`
   // In a child forked from the process, which has only the thread that forked and should start
   // none: its writes flush their folders themselves.
   bool inForkedChild = false;
@@ -94,16 +98,20 @@ PendingNames& Pending() {
     pending->work.wait(lock, [&] { return !pending->folders.empty(); });
     std::set<std::string> folders = std::move(pending->folders);
     pending->folders.clear();
+    std::vector<int> replaced = std::move(pending->replaced);
+    pending->replaced.clear();
     pending->flushing = true;
     lock.unlock();
     for (const std::string& folder : folders) FlushNames(folder);
+    for (const int fd : replaced) ::close(fd);
     lock.lock();
     pending->flushing = false;
     pending->done.notify_all();
   }
 }
 
-void FlushNamesSoon(const std::string& folder) {
+// `replaced` is the replaced file held open (or -1), closed once the folder is flushed.
+void FlushNamesSoon(const std::string& folder, int replaced) {
   PendingNames& pending = Pending();
   std::unique_lock lock(pending.mutex);
   if (!pending.started && !pending.inForkedChild) {
@@ -117,9 +125,11 @@ void FlushNamesSoon(const std::string& folder) {
   if (!pending.started) {
     lock.unlock();
     FlushNames(folder);
+    if (replaced >= 0) ::close(replaced);
     return;
   }
   pending.folders.insert(folder);
+  if (replaced >= 0) pending.replaced.push_back(replaced);
   pending.work.notify_one();
 }
 
@@ -169,17 +179,20 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, const ReplaceO
   }
   if (ok && options.flush != Flush::kNothing) ok = ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
+  // A lone write that flushes the name holds the file it replaces (the file itself, never what a
+  // link leads to), for the background to let go of (see PendingNames).
+  const bool lone = options.flush == Flush::kContentAndName && Batch().depth == 0;
+  const int replaced = ok && lone ? ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
   ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) {
+    if (replaced >= 0) ::close(replaced);
     ::unlink(temp.c_str());
     return false;
   }
-  if (options.flush == Flush::kContentAndName) {
-    if (Batch().depth > 0) {
-      Batch().folders.insert(folder);
-    } else {
-      FlushNamesSoon(folder);
-    }
+  if (lone) {
+    FlushNamesSoon(folder, replaced);
+  } else if (options.flush == Flush::kContentAndName) {
+    Batch().folders.insert(folder);
   }
   return true;
 }

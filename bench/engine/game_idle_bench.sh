@@ -4,7 +4,7 @@
 # banner animates (150 ms steps), against a bare WebKitGTK window on the same page at the same
 # size, in one run of alternating pairs under a private Xvfb. Each side runs for SECONDS after its
 # page has settled; CPU time (user + system) comes from /proc. Prints each side's seconds, the
-# medians and their ratio.
+# medians and their ratio, and the ratio within each pair with its median.
 #   bench/engine/game_idle_bench.sh [build folder] [runs] [seconds] [page path]
 # A page that draws nothing at all (/test/target.html) leaves the bare window's process asleep
 # (a tick or two of CPU a minute): there the figures tell what the banner alone costs, and their
@@ -56,3 +56,8 @@ bare=$(median <"$tmp/bare")
 echo "game window with the banner, UI process CPU s per ${seconds} s: $(tr '\n' ' ' <"$tmp/game")"
 echo "bare WebKitGTK window, UI process CPU s per ${seconds} s: $(tr '\n' ' ' <"$tmp/bare")"
 awk -v g="$game" -v b="$bare" 'BEGIN {printf "median: game %.2f s, bare %.2f s, ratio %.2f\n", g, b, (b > 0 ? g / b : 0)}'
+# Each pair ran back to back, under the same load of the machine: the ratio within each pair,
+# and their median, shows less of the load's drift between pairs than the ratio of the medians.
+pairs=$(paste "$tmp/game" "$tmp/bare" | awk '{printf "%.2f\n", ($2 > 0 ? $1 / $2 : 0)}')
+echo "ratio in each pair: $(tr '\n' ' ' <<<"$pairs")"
+echo "median of the pair ratios: $(median <<<"$pairs")"

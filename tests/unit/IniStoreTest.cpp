@@ -470,6 +470,24 @@ TEST_F(IniStoreTest, ABatchsHeldValuesGoOutBeforeAKeyIsRemoved) {
 // write reads, changes and replaces the whole file, so without a lock across processes one would
 // rebuild the file from content that lacks the other's latest keys. Batched writes are merged
 // into the file as it stands when the batch ends, under the same lock.
+// A lone write holds the file it replaces until the background has flushed the folder; once
+// that is done nothing stays open, whether the write replaced a file, made one or failed.
+TEST_F(IniStoreTest, LoneWritesLeaveNoFileOpen) {
+  const auto openFiles = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
+  };
+  FlushPendingNames();
+  const auto before = openFiles();
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(WriteProfileString(Path(), "a", "k", std::to_string(i)));
+    ASSERT_TRUE(WriteProfileString(Path("new" + std::to_string(i) + ".ini"), "a", "k", "1"));
+    ASSERT_FALSE(WriteProfileString(Path("missing/x.ini"), "a", "k", "1"));
+  }
+  FlushPendingNames();
+  EXPECT_EQ(openFiles(), before);
+  EXPECT_EQ(ReadProfileInt(Path(), "a", "k", -1), 49);
+}
+
 // The parent keeps writing a file of its own meanwhile, so the children are forked while its
 // background folder flushes are under way: a child must not inherit them half-taken. (Its file
 // lies in another folder: a child forked while the parent holds a folder's lock holds it too.)
