@@ -57,25 +57,17 @@ struct PendingNames {
   std::vector<int> replaced;  // open descriptors of replaced files, closed after the flush
   bool started = false;       // the thread runs
   bool flushing = false;      // it flushes folders it took from `folders`
-  // In a child forked from the process, which has only the thread that forked and should start
-  // none: its writes flush their folders themselves.
-  bool inForkedChild = false;
 };
 
 PendingNames* pendingNames = nullptr;
 
-void PrepareFork() {
-  pendingNames->mutex.lock();
-}
-void ParentAfterFork() {
-  pendingNames->mutex.unlock();
-}
-// The child has no flusher thread: its copy of the state starts empty, and what the parent
-// left for the flush stays the parent's to flush. The old state is dropped, not unlocked: it may
-// be in use by a thread the child does not have.
+// A child forked from the process has no flusher thread and should start none (it has only the
+// thread that forked, and other threads may have held locks at the fork): it never touches the
+// shared state, and its writes flush their folders themselves. What the parent left for the
+// flush stays the parent's to flush.
+bool inForkedChild = false;
 void ChildAfterFork() {
-  pendingNames = new PendingNames;
-  pendingNames->inForkedChild = true;
+  inForkedChild = true;
 }
 
 void WaitForPendingNames();
@@ -83,7 +75,7 @@ void WaitForPendingNames();
 PendingNames& Pending() {
   static const bool made = [] {
     pendingNames = new PendingNames;
-    ::pthread_atfork(PrepareFork, ParentAfterFork, ChildAfterFork);
+    ::pthread_atfork(nullptr, nullptr, ChildAfterFork);
     // The writes a process made are on the disk when it ends normally.
     std::atexit(WaitForPendingNames);
     return true;
@@ -112,9 +104,14 @@ PendingNames& Pending() {
 
 // `replaced` is the replaced file held open (or -1), closed once the folder is flushed.
 void FlushNamesSoon(const std::string& folder, int replaced) {
+  if (inForkedChild) {
+    FlushNames(folder);
+    if (replaced >= 0) ::close(replaced);
+    return;
+  }
   PendingNames& pending = Pending();
   std::unique_lock lock(pending.mutex);
-  if (!pending.started && !pending.inForkedChild) {
+  if (!pending.started) {
     try {
       std::thread(FlushPendingNamesInBackground, &pending).detach();
       pending.started = true;
@@ -134,6 +131,7 @@ void FlushNamesSoon(const std::string& folder, int replaced) {
 }
 
 void WaitForPendingNames() {
+  if (inForkedChild) return;
   PendingNames& pending = Pending();
   std::unique_lock lock(pending.mutex);
   pending.done.wait(lock, [&] { return pending.folders.empty() && !pending.flushing; });

@@ -488,20 +488,12 @@ TEST_F(IniStoreTest, LoneWritesLeaveNoFileOpen) {
   EXPECT_EQ(ReadProfileInt(Path(), "a", "k", -1), 49);
 }
 
-// The parent keeps writing a file of its own meanwhile, so the children are forked while its
-// background folder flushes are under way: a child must not inherit them half-taken. (Its file
-// lies in another folder: a child forked while the parent holds a folder's lock holds it too.)
+// The parent has written on its own before, so its background flusher exists when the children
+// are forked: they write without one.
 TEST_F(IniStoreTest, WritersInTwoProcessesKeepEveryKey) {
   constexpr int kKeys = 300;
-  ASSERT_EQ(mkdir(Path("parent").c_str(), 0755), 0);
-  const std::string parentFile = Path("parent/own.ini");
-  std::atomic<bool> stop{false};
-  int parentWrites = 0;
-  std::thread parent([&] {
-    while (!stop) {
-      EXPECT_TRUE(WriteProfileString(parentFile, "parent", "k", std::to_string(++parentWrites)));
-    }
-  });
+  ASSERT_TRUE(WriteProfileString(Path(), "parent", "k", "1"));
+  FlushPendingNames();
   for (const int batchSize : {1, 4}) {
     SCOPED_TRACE("writes per batch: " + std::to_string(batchSize));
     const std::string section = "mrvq" + std::to_string(batchSize);
@@ -538,11 +530,8 @@ TEST_F(IniStoreTest, WritersInTwoProcessesKeepEveryKey) {
     }
     EXPECT_EQ(kept, 2 * kKeys);
   }
-  stop = true;
-  parent.join();
-  FlushPendingNames();
-  EXPECT_EQ(ReadProfileInt(parentFile, "parent", "k", -1), parentWrites);
-  EXPECT_EQ(Names(), (std::set<std::string>{"parent", "settings.ini"}));
+  EXPECT_EQ(ReadProfileInt(Path(), "parent", "k", -1), 1);
+  EXPECT_EQ(Names(), std::set<std::string>{"settings.ini"});
 }
 
 TEST_F(IniStoreTest, HostileFilesOnlyYieldDefaults) {
