@@ -59,8 +59,6 @@ struct PendingNames {
   bool flushing = false;      // it flushes folders it took from `folders`
 };
 
-PendingNames* pendingNames = nullptr;
-
 // A child forked from the process has no flusher thread and should start none (it has only the
 // thread that forked, and other threads may have held locks at the fork): it never touches the
 // shared state, and its writes flush their folders themselves. What the parent left for the
@@ -70,18 +68,14 @@ void ChildAfterFork() {
   inForkedChild = true;
 }
 
-void WaitForPendingNames();
-
 PendingNames& Pending() {
-  static const bool made = [] {
-    pendingNames = new PendingNames;
+  static PendingNames* const pending = [] {
     ::pthread_atfork(nullptr, nullptr, ChildAfterFork);
     // The writes a process made are on the disk when it ends normally.
-    std::atexit(WaitForPendingNames);
-    return true;
+    std::atexit(FlushPendingNames);
+    return new PendingNames;
   }();
-  (void)made;
-  return *pendingNames;
+  return *pending;
 }
 
 [[noreturn]] void FlushPendingNamesInBackground(PendingNames* pending) {
@@ -104,43 +98,36 @@ PendingNames& Pending() {
 
 // `replaced` is the replaced file held open (or -1), closed once the folder is flushed.
 void FlushNamesSoon(const std::string& folder, int replaced) {
-  if (inForkedChild) {
-    FlushNames(folder);
-    if (replaced >= 0) ::close(replaced);
-    return;
-  }
-  PendingNames& pending = Pending();
-  std::unique_lock lock(pending.mutex);
-  if (!pending.started) {
-    try {
-      std::thread(FlushPendingNamesInBackground, &pending).detach();
-      pending.started = true;
-    } catch (const std::system_error&) {
-      // No thread to be had now: this write waits for its flush, a later one tries again.
+  if (!inForkedChild) {
+    PendingNames& pending = Pending();
+    const std::lock_guard lock(pending.mutex);
+    if (!pending.started) {
+      try {
+        std::thread(FlushPendingNamesInBackground, &pending).detach();
+        pending.started = true;
+      } catch (const std::system_error&) {
+        // No thread to be had now: this write waits for its flush, a later one tries again.
+      }
+    }
+    if (pending.started) {
+      pending.folders.insert(folder);
+      if (replaced >= 0) pending.replaced.push_back(replaced);
+      pending.work.notify_one();
+      return;
     }
   }
-  if (!pending.started) {
-    lock.unlock();
-    FlushNames(folder);
-    if (replaced >= 0) ::close(replaced);
-    return;
-  }
-  pending.folders.insert(folder);
-  if (replaced >= 0) pending.replaced.push_back(replaced);
-  pending.work.notify_one();
-}
-
-void WaitForPendingNames() {
-  if (inForkedChild) return;
-  PendingNames& pending = Pending();
-  std::unique_lock lock(pending.mutex);
-  pending.done.wait(lock, [&] { return pending.folders.empty() && !pending.flushing; });
+  // No flusher: the write waits for its own flush.
+  FlushNames(folder);
+  if (replaced >= 0) ::close(replaced);
 }
 
 }  // namespace
 
 void FlushPendingNames() {
-  WaitForPendingNames();
+  if (inForkedChild) return;
+  PendingNames& pending = Pending();
+  std::unique_lock lock(pending.mutex);
+  pending.done.wait(lock, [&] { return pending.folders.empty() && !pending.flushing; });
 }
 
 std::string FolderOfPath(const std::string& path) {

@@ -27,15 +27,6 @@ std::vector<GtkWindowImpl*> GtkWindows::OwnedBy(HWND owner) const {
   return out;
 }
 
-bool GtkWindows::AnyOwnedOnShow(HWND owner) const {
-  for (const auto& [hwnd, window] : windows_) {
-    if (window->owner() == owner && gtk_widget_get_mapped(GTK_WIDGET(window->window()))) {
-      return true;
-    }
-  }
-  return false;
-}
-
 GtkWindows::~GtkWindows() {
   if (paintIdle_ != 0) g_source_remove(paintIdle_);
 }
@@ -415,7 +406,9 @@ bool GtkWindowImpl::PaintsDirectly() {
   // While a window it owns is on show over it (a panel, a dialog), the toolkit paints it: a
   // page panel that comes up over a window painted this way was seen to show black for a moment
   // before its page.
-  return !registry_->AnyOwnedOnShow(hwnd_);
+  return std::ranges::none_of(registry_->OwnedBy(hwnd_), [](GtkWindowImpl* owned) {
+    return gtk_widget_get_mapped(GTK_WIDGET(owned->window())) != FALSE;
+  });
 }
 
 void GtkWindowImpl::InvalidateRect(const RECT& r) {

@@ -25,8 +25,6 @@ class GtkWindows {
   }
   // The windows whose owner is `owner`.
   std::vector<GtkWindowImpl*> OwnedBy(HWND owner) const;
-  // Whether a window that `owner` owns is mapped.
-  bool AnyOwnedOnShow(HWND owner) const;
   // `hwnd` has parts marked for painting: they are painted when the message loop has handled
   // what is queued (PaintMarked), or at the toolkit's redraw priority when marked elsewhere.
   void MarkForPaint(HWND hwnd);
