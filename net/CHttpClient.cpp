@@ -55,7 +55,8 @@ struct CHttpClient::Session {
 
 CHttpClient::CHttpClient() : CHttpClient(HttpTimeouts{}) {}
 
-CHttpClient::CHttpClient(HttpTimeouts timeouts) : session_(std::make_unique<Session>()) {
+CHttpClient::CHttpClient(HttpTimeouts timeouts, HttpTrust trust)
+    : session_(std::make_unique<Session>()) {
   GlobalInit();
   Session& s = *session_;
   s.easy = curl_easy_init();
@@ -85,6 +86,12 @@ CHttpClient::CHttpClient(HttpTimeouts timeouts) : session_(std::make_unique<Sess
   // user's environment (http_proxy, https_proxy, no_proxy), as libcurl reads it by default.
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!trust.caFile.empty()) {
+    // Only the named authorities: the system's folder of them is left out too. libcurl copies
+    // the text.
+    curl_easy_setopt(e, CURLOPT_CAINFO, trust.caFile.c_str());
+    curl_easy_setopt(e, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+  }
 }
 
 CHttpClient::~CHttpClient() {

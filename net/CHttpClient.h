@@ -16,6 +16,13 @@ struct HttpTimeouts {
   long totalMs = 30000;    // the whole request, body included
 };
 
+// Whom https trusts. Certificates are always verified, peer and host name alike; only the
+// authorities they are checked against may change.
+struct HttpTrust {
+  // A PEM file of certificate authorities trusted instead of the system's; empty: the system's.
+  std::string caFile;
+};
+
 class CHttpClient {
  public:
   // Result codes of Fetch.
@@ -27,7 +34,7 @@ class CHttpClient {
       "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727)";
 
   CHttpClient();
-  explicit CHttpClient(HttpTimeouts timeouts);
+  explicit CHttpClient(HttpTimeouts timeouts, HttpTrust trust = {});
   virtual ~CHttpClient();
   CHttpClient(const CHttpClient&) = delete;
   CHttpClient& operator=(const CHttpClient&) = delete;

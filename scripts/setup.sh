@@ -7,7 +7,7 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config clang-format
   libgtk-3-dev libglib2.0-dev libcairo2-dev libpango1.0-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
-  libcurl4-openssl-dev libminizip-dev zlib1g-dev libpugixml-dev libcpp-httplib-dev
+  libcurl4-openssl-dev libssl-dev libminizip-dev zlib1g-dev libpugixml-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # running the program and its end-to-end tests without a desktop
   xvfb openbox xdotool wmctrl x11-utils imagemagick dbus-daemon dbus-x11 trayer xcompmgr
