@@ -21,7 +21,9 @@ namespace {
 
 using net::CHttpClient;
 using net::HeartbeatControl;
-using net::kHeartbeatIntervalMs;
+
+// The portal hears from a player once a minute.
+constexpr int64_t kMinuteMs = 60000;
 
 // What one reporter's scripted client saw: each report's address and virtual time.
 struct Script {
@@ -85,7 +87,7 @@ class HeartbeatTest : public headless_test::HeadlessTest {
             [&] { return reported() && backend.SleepingWorkers() == net::RunningHeartbeats(); })) {
       return false;
     }
-    backend.Advance(kHeartbeatIntervalMs);
+    backend.Advance(kMinuteMs);
     return true;
   }
 
@@ -107,9 +109,28 @@ TEST_F(HeartbeatTest, ADayOfReportsEveryMinuteWhileTheAnswerIsOne) {
   }
   ASSERT_TRUE(WaitFor([&] { return script->Reports() == minutes + 1u; }));
   std::lock_guard lock(script->mutex);
-  for (int i = 0; i <= minutes; ++i) ASSERT_EQ(script->times[i], i * kHeartbeatIntervalMs);
+  for (int i = 0; i <= minutes; ++i) ASSERT_EQ(script->times[i], i * kMinuteMs);
   EXPECT_EQ(script->urls[0],
             "http://127.0.0.1:18650/?m=game&c=heartbeat&userid=42&g_id=317&f_id=3&type=cs");
+}
+
+TEST_F(HeartbeatTest, NoReportComesBeforeItsMinuteIsUp) {
+  auto script = Start(Always(0, "1"), std::make_shared<HeartbeatControl>());
+  for (int minute = 1; minute <= 3; ++minute) {
+    ASSERT_TRUE(WaitFor([&] {
+      return script->Reports() == static_cast<size_t>(minute) && backend.SleepingWorkers() == 1;
+    }));
+    backend.Advance(kMinuteMs - 1);
+    // A reporter due earlier wakes now; give it time to be heard.
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_EQ(script->Reports(), static_cast<size_t>(minute)) << "minute " << minute;
+    }
+    backend.Advance(1);
+  }
+  ASSERT_TRUE(WaitFor([&] { return script->Reports() == 4; }));
+  std::lock_guard lock(script->mutex);
+  EXPECT_EQ(script->times, (std::vector<int64_t>{0, kMinuteMs, 2 * kMinuteMs, 3 * kMinuteMs}));
 }
 
 TEST_F(HeartbeatTest, TheAnswerDecidesWhetherReportsGoOn) {
@@ -139,7 +160,7 @@ TEST_F(HeartbeatTest, TheAnswerDecidesWhetherReportsGoOn) {
       net::StopAllHeartbeats();
     } else {
       ASSERT_TRUE(AllEnded()) << c.name;
-      backend.Advance(10 * kHeartbeatIntervalMs);
+      backend.Advance(10 * kMinuteMs);
     }
     EXPECT_TRUE(AllEnded()) << c.name;
     EXPECT_EQ(script->Reports(), c.goesOn ? 4u : 1u) << c.name;
@@ -151,7 +172,7 @@ TEST_F(HeartbeatTest, AFlagClearedDuringASleepSendsNoFurtherReport) {
   auto script = Start(Always(0, "1"), control);
   ASSERT_TRUE(WaitFor([&] { return backend.SleepingWorkers() == 1; }));
   control->running = 0;
-  backend.Advance(kHeartbeatIntervalMs);
+  backend.Advance(kMinuteMs);
   ASSERT_TRUE(AllEnded());
   EXPECT_EQ(script->Reports(), 1u);
 }
@@ -187,7 +208,7 @@ TEST_F(HeartbeatTest, ExitEndsSleepingReportersWithoutWaitingForTheirTime) {
   net::StopAllHeartbeats();  // no virtual time passes: only the wake-up ends them
   EXPECT_EQ(net::RunningHeartbeats(), 0);
   EXPECT_EQ(backend.SleepingWorkers(), 0);
-  backend.Advance(kHeartbeatIntervalMs);
+  backend.Advance(kMinuteMs);
   EXPECT_EQ(a->Reports(), 1u);
   EXPECT_EQ(b->Reports(), 1u);
   // Reporters may start again afterwards.
