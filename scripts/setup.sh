@@ -13,7 +13,7 @@ packages=(
   xvfb openbox xdotool wmctrl x11-utils imagemagick dbus-daemon dbus-x11 trayer xcompmgr
   fonts-wqy-microhei fonts-wqy-zenhei
   # the tray test's StatusNotifierItem host (GLib's D-Bus from Python)
-  python3-gi
+  python3-gi gir1.2-gtk-3.0
   # fuzzing (clang with libFuzzer) and the benchmarks' baselines
   clang libclang-rt-14-dev zip unzip curl
 )
