@@ -12,7 +12,7 @@ packages=(
   # running the program and its end-to-end tests without a desktop
   xvfb openbox xdotool wmctrl x11-utils imagemagick dbus-daemon dbus-x11 trayer xcompmgr
   fonts-wqy-microhei fonts-wqy-zenhei
-  # the tray test's StatusNotifierItem host (GLib's D-Bus from Python)
+  # the tray tests' StatusNotifierItem host and reference menu (GLib's D-Bus and GTK from Python)
   python3-gi gir1.2-gtk-3.0
   # fuzzing (clang with libFuzzer) and the benchmarks' baselines
   clang libclang-rt-14-dev zip unzip curl
