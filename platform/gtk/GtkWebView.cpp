@@ -1,6 +1,9 @@
 #include "platform/gtk/GtkWebView.h"
 
+#include <X11/Xlib.h>
+#include <cairo-xlib.h>
 #include <fcntl.h>
+#include <gdk/gdkx.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -201,6 +205,11 @@ class GtkWebView : public NativeBrowser {
     g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
     g_signal_connect(view_, "user-message-received", G_CALLBACK(OnUserMessage), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnProcessGone), this);
+    if (params.revealWhenDrawn) {
+      // Before the engine's own drawing: where the view has no frame of its page yet, the
+      // window shows the page's colour, never the black beneath.
+      g_signal_connect(view_, "draw", G_CALLBACK(OnDrawBeneath), this);
+    }
 
     g_object_set_data_full(G_OBJECT(view_), kRectKey, new RECT(params.rect),
                            [](gpointer p) { delete static_cast<RECT*>(p); });
@@ -247,6 +256,47 @@ class GtkWebView : public NativeBrowser {
   void Show(bool visible) override { gtk_widget_set_visible(GTK_WIDGET(view_), visible); }
   void Focus() override { gtk_widget_grab_focus(GTK_WIDGET(view_)); }
   bool RevealsWhenDrawn() const { return params_.revealWhenDrawn; }
+  // The page's background colour as its style gives it ("" or one that is not opaque: the
+  // engine's own, white).
+  void SetPageBackground(const char* css) {
+    GdkRGBA c;
+    if (css != nullptr && gdk_rgba_parse(&c, css) && c.alpha >= 1.0) {
+      pageBackground_ = c;
+    } else {
+      webkit_web_view_get_background_color(view_, &pageBackground_);
+      if (pageBackground_.alpha < 1.0) pageBackground_ = {1, 1, 1, 1};
+    }
+  }
+  const GdkRGBA& PageBackground() const { return pageBackground_; }
+  // True when the view, drawn now, covers all of itself: the engine has handed it a whole frame
+  // of its page. The view is drawn off screen, onto nothing, and its pixels read back.
+  bool DrawsWholeFrame() {
+    GtkWidget* widget = GTK_WIDGET(view_);
+    const int width = gtk_widget_get_allocated_width(widget);
+    const int height = gtk_widget_get_allocated_height(widget);
+    if (!gtk_widget_get_mapped(widget) || width <= 1 || height <= 1) return false;
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(image);
+    probing_ = true;
+    gtk_widget_draw(widget, cr);
+    probing_ = false;
+    cairo_destroy(cr);
+    cairo_surface_flush(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    bool whole = cairo_surface_status(image) == CAIRO_STATUS_SUCCESS && data != nullptr;
+    for (int y = 0; whole && y < height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+      for (int x = 0; x < width; ++x) {
+        if ((row[x] >> 24) != 0xff) {
+          whole = false;
+          break;
+        }
+      }
+    }
+    cairo_surface_destroy(image);
+    return whole;
+  }
   WebKitWebView* view() const { return view_; }
   std::string Url() const override {
     const char* uri = webkit_web_view_get_uri(view_);
@@ -393,6 +443,15 @@ class GtkWebView : public NativeBrowser {
     return TRUE;
   }
 
+  static gboolean OnDrawBeneath(GtkWidget*, cairo_t* cr, gpointer data) {
+    auto* self = static_cast<GtkWebView*>(data);
+    if (!self->probing_) {
+      gdk_cairo_set_source_rgba(cr, &self->pageBackground_);
+      cairo_paint(cr);
+    }
+    return FALSE;
+  }
+
   static void OnProcessGone(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
     auto* self = static_cast<GtkWebView*>(data);
     BrowserEvent e;
@@ -416,6 +475,8 @@ class GtkWebView : public NativeBrowser {
   std::string requestedUrl_;
   int64_t lastCrashMs_ = -1;
   bool loadFailed_ = false;
+  GdkRGBA pageBackground_{1, 1, 1, 1};
+  bool probing_ = false;
 };
 
 // Runs `work` on the main loop's thread and waits for it to call its `done` with the result, at
@@ -534,81 +595,198 @@ void TrimEngineProcesses() {
 
 namespace {
 
+// The X window of a window of the toolkit, or 0 (not realised, not X11).
+::Window XWindowOf(GtkWidget* toplevel, Display** display) {
+  GdkWindow* gw = gtk_widget_get_window(toplevel);
+  if (gw == nullptr || !GDK_IS_X11_WINDOW(gw)) return 0;
+  *display = GDK_WINDOW_XDISPLAY(gw);
+  return GDK_WINDOW_XID(gw);
+}
+
+// The pixel value of an opaque colour in the window's visual.
+unsigned long PixelOf(GdkVisual* visual, const GdkRGBA& c) {
+  const auto channel = [](double value, void (*details)(GdkVisual*, guint32*, gint*, gint*),
+                          GdkVisual* v, guint32* maskOut) {
+    guint32 mask = 0;
+    gint shift = 0, precision = 0;
+    details(v, &mask, &shift, &precision);
+    *maskOut = mask;
+    const unsigned long top = (1ul << precision) - 1;
+    return (static_cast<unsigned long>(std::lround(std::clamp(value, 0.0, 1.0) * top)) << shift) &
+           mask;
+  };
+  guint32 r = 0, g = 0, b = 0;
+  unsigned long pixel = channel(c.red, gdk_visual_get_red_pixel_details, visual, &r) |
+                        channel(c.green, gdk_visual_get_green_pixel_details, visual, &g) |
+                        channel(c.blue, gdk_visual_get_blue_pixel_details, visual, &b);
+  // The bits of no colour are the alpha of a 32-bit visual: opaque.
+  if (gdk_visual_get_depth(visual) == 32)
+    pixel |= ~static_cast<unsigned long>(r | g | b) & 0xffffffffu;
+  return pixel;
+}
+
+// What the X server shows where the window is exposed before the toolkit has painted there (as
+// the window comes on screen, and after it is uncovered): the page's background colour, never
+// black.
+void ShowColourBeneath(GtkWidget* toplevel, const GdkRGBA& colour) {
+  Display* display = nullptr;
+  const ::Window xid = XWindowOf(toplevel, &display);
+  if (xid == 0) return;
+  XSetWindowBackground(display, xid, PixelOf(gtk_widget_get_visual(toplevel), colour));
+}
+
+// The window's frame, drawn off screen as the toolkit would draw it now, made what the X server
+// shows where the window is exposed: the moment between the window coming on screen and the
+// toolkit's first paint there shows that frame. Answers false when it cannot.
+bool ShowFrameBeneath(GtkWidget* toplevel) {
+  Display* display = nullptr;
+  const ::Window xid = XWindowOf(toplevel, &display);
+  const int width = gtk_widget_get_allocated_width(toplevel);
+  const int height = gtk_widget_get_allocated_height(toplevel);
+  if (xid == 0 || width <= 1 || height <= 1) return false;
+  cairo_surface_t* frame = gdk_window_create_similar_surface(
+      gtk_widget_get_window(toplevel), CAIRO_CONTENT_COLOR_ALPHA, width, height);
+  if (cairo_surface_get_type(frame) != CAIRO_SURFACE_TYPE_XLIB) {
+    cairo_surface_destroy(frame);
+    return false;
+  }
+  cairo_t* cr = cairo_create(frame);
+  gtk_widget_draw(toplevel, cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(frame);
+  // The server keeps the pixmap as long as it is the background; the surface may go.
+  XSetWindowBackgroundPixmap(display, xid, cairo_xlib_surface_get_drawable(frame));
+  cairo_surface_destroy(frame);
+  return true;
+}
+
 // A window waiting for the first frames of its views.
 struct FrameWait {
-  explicit FrameWait(GCancellable* c, std::function<void()> d)
-      : cancel(G_CANCELLABLE(g_object_ref(c))), drawn(std::move(d)) {}
-  ~FrameWait() { g_object_unref(cancel); }
+  FrameWait(GCancellable* c, GtkWidget* top, std::function<void()> d)
+      : cancel(G_CANCELLABLE(g_object_ref(c))),
+        toplevel(GTK_WIDGET(g_object_ref(top))),
+        drawn(std::move(d)) {}
+  ~FrameWait() {
+    g_object_unref(cancel);
+    g_object_unref(toplevel);
+  }
   GCancellable* cancel;
+  GtkWidget* toplevel;
   std::function<void()> drawn;
+  GdkRGBA background{1, 1, 1, 1};  // the page's of the first view to answer
+  bool backgroundKnown = false;
   int pending = 0;
   bool done = false;
 
   void Finish() {
     if (done || g_cancellable_is_cancelled(cancel)) return;
     done = true;
+    // The frame goes on screen as the X server exposes the window; the toolkit's paint follows.
+    const bool framed = ShowFrameBeneath(toplevel);
     drawn();
+    // Requests reach the server in order: the exposure has shown the frame by now, and later
+    // exposures show the page's colour.
+    if (framed) ShowColourBeneath(toplevel, background);
   }
 };
 
 using FrameWaitRef = std::shared_ptr<FrameWait>;
 
-// One view's part of a wait: counts frames of the window's clock after the page answered.
+// One view's part of a wait.
 struct ViewFrames {
   FrameWaitRef wait;
-  int ticks = 0;
 };
 
-// The engine runs a page's animation frames only while it renders the page for the view on
-// show; the second one comes once the first rendered frame has been handed to the view. Two
-// ticks of the window's clock later the view has drawn it into the window.
-constexpr const char* kTwoFrames =
-    "return new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(true))));";
+// The view's object while it lives; nothing once it is gone.
+GtkWebView* ViewOf(gpointer widget) {
+  return static_cast<GtkWebView*>(g_object_get_data(G_OBJECT(widget), kViewKey));
+}
 
-void OnTwoFrames(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<FrameWaitRef> wait(static_cast<FrameWaitRef*>(data));
+// The page's background colour (the root's, else the body's, else none: the engine's own), once
+// two of its animation frames have passed: the engine runs them only while it renders the page
+// for the view on show. In a world of its own, the page's scripts neither see nor disturb it.
+constexpr const char* kPageBackground =
+    "const colour = e => e ? getComputedStyle(e).backgroundColor : '';"
+    "const clear = c => !c || c === 'transparent' || /^rgba\\(.*,\\s*0\\)$/.test(c);"
+    "let c = colour(document.documentElement);"
+    "if (clear(c)) c = colour(document.body);"
+    "if (clear(c)) c = '';"
+    "return new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(c))));";
+
+void OnPageBackground(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<ViewFrames> frames(static_cast<ViewFrames*>(data));
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
                                                                           result, &error);
-  if (value != nullptr) g_object_unref(value);
-  // A page that cannot answer (its process gone) gets the view's next frames all the same.
+  // A page that cannot answer (its process gone) is looked at all the same.
   if (error != nullptr) g_error_free(error);
-  if ((*wait)->done || g_cancellable_is_cancelled((*wait)->cancel)) return;
+  const FrameWaitRef& wait = frames->wait;
+  if (wait->done || g_cancellable_is_cancelled(wait->cancel)) {
+    if (value != nullptr) g_object_unref(value);
+    return;
+  }
+  GtkWebView* view = ViewOf(source);
+  if (value != nullptr) {
+    if (view != nullptr && jsc_value_is_string(value)) {
+      gchar* text = jsc_value_to_string(value);
+      view->SetPageBackground(text);
+      g_free(text);
+    }
+    g_object_unref(value);
+  }
+  if (view == nullptr) return;
+  // The window's exposures show the page's colour from now on, whatever comes.
+  if (!wait->backgroundKnown) {
+    wait->background = view->PageBackground();
+    wait->backgroundKnown = true;
+  }
+  ShowColourBeneath(wait->toplevel, wait->background);
   gtk_widget_queue_draw(GTK_WIDGET(source));
+  // Each tick of the window's clock looks at what the view would draw now, until its frame is
+  // whole.
   gtk_widget_add_tick_callback(
       GTK_WIDGET(source),
-      [](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
+      [](GtkWidget* widget, GdkFrameClock*, gpointer data) -> gboolean {
         auto* frames = static_cast<ViewFrames*>(data);
-        if (++frames->ticks < 2) return G_SOURCE_CONTINUE;
-        if (--frames->wait->pending == 0) frames->wait->Finish();
+        const FrameWaitRef& wait = frames->wait;
+        if (wait->done || g_cancellable_is_cancelled(wait->cancel)) return G_SOURCE_REMOVE;
+        GtkWebView* view = ViewOf(widget);
+        if (view != nullptr && !view->DrawsWholeFrame()) {
+          gtk_widget_queue_draw(widget);
+          return G_SOURCE_CONTINUE;
+        }
+        if (--wait->pending == 0) wait->Finish();
         return G_SOURCE_REMOVE;
       },
-      new ViewFrames{*wait}, [](gpointer data) { delete static_cast<ViewFrames*>(data); });
+      frames.release(), [](gpointer data) { delete static_cast<ViewFrames*>(data); });
 }
 
 }  // namespace
 
 bool AwaitViewsDrawn(GtkOverlay* overlay, GCancellable* cancel, std::function<void()> drawn) {
-  std::vector<WebKitWebView*> views;
+  std::vector<GtkWebView*> views;
   GList* children = gtk_container_get_children(GTK_CONTAINER(overlay));
   for (GList* l = children; l != nullptr; l = l->next) {
     auto* view = static_cast<GtkWebView*>(g_object_get_data(G_OBJECT(l->data), kViewKey));
     // A view the window keeps hidden draws nothing and holds nothing back.
     if (view != nullptr && view->RevealsWhenDrawn() &&
         gtk_widget_get_visible(GTK_WIDGET(l->data))) {
-      views.push_back(view->view());
+      views.push_back(view);
     }
   }
   g_list_free(children);
   if (views.empty()) return false;
-  auto wait = std::make_shared<FrameWait>(cancel, std::move(drawn));
+  auto wait =
+      std::make_shared<FrameWait>(cancel, gtk_widget_get_toplevel(GTK_WIDGET(overlay)), drawn);
   wait->pending = static_cast<int>(views.size());
-  for (WebKitWebView* view : views) {
-    // In a world of its own: the page's scripts neither see nor disturb it.
-    webkit_web_view_call_async_javascript_function(view, kTwoFrames, -1, nullptr, "mrvq-frames",
-                                                   nullptr, cancel, OnTwoFrames,
-                                                   new FrameWaitRef(wait));
+  wait->background = views.front()->PageBackground();
+  for (GtkWebView* view : views) {
+    webkit_web_view_call_async_javascript_function(view->view(), kPageBackground, -1, nullptr,
+                                                   "mrvq-frames", nullptr, cancel, OnPageBackground,
+                                                   new ViewFrames{wait});
   }
+  // Should a view never draw its page (an engine that does not answer), the window comes on
+  // screen all the same, showing the page's colour where the view has drawn nothing.
   g_timeout_add_full(
       G_PRIORITY_DEFAULT, kFrameWaitMs,
       [](gpointer data) -> gboolean {

@@ -24,7 +24,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t kAllButCookies = platform::kWebsiteAll & ~platform::kWebsiteCookies;
+// The engine's caches of responses: memory and disk cache, the offline application cache and the
+// pages' Cache storage. Nothing a page keeps for the player.
+constexpr uint32_t kCaches = platform::kWebsiteMemoryCache | platform::kWebsiteDiskCache |
+                             platform::kWebsiteOfflineAppCache | platform::kWebsiteDomCache;
 
 class CacheClearingTest : public LauncherTest {
  protected:
@@ -232,14 +235,20 @@ TEST_F(CacheClearingTest, TheTrayRunsTheStepsInOrderOnceForEverySelection) {
   EXPECT_EQ(backend.messageBoxes.size(), 2u);
   EXPECT_EQ(Left(), std::set<std::string>{"desktop.ini"});
   EXPECT_EQ(backend.WebTrims(), 2);
-  // Each worker: the engine's memory caches first (giving memory back), then every kind of
-  // website data but cookies.
+  // Each worker: the engine's memory caches first (giving memory back), then its caches of
+  // responses.
   std::multiset<uint32_t> clears;
   for (uint32_t kinds : backend.WebsiteDataClears()) clears.insert(kinds);
-  EXPECT_EQ(clears,
-            (std::multiset<uint32_t>{platform::kWebsiteMemoryCache, platform::kWebsiteMemoryCache,
-                                     kAllButCookies, kAllButCookies}));
-  EXPECT_EQ(kAllButCookies & platform::kWebsiteCookies, 0u);
+  EXPECT_EQ(clears, (std::multiset<uint32_t>{platform::kWebsiteMemoryCache,
+                                             platform::kWebsiteMemoryCache, kCaches, kCaches}));
+  // The player's data is never cleared, whichever worker runs.
+  for (uint32_t kinds : backend.WebsiteDataClears()) {
+    for (uint32_t kept : {platform::kWebsiteCookies, platform::kWebsiteLocalStorage,
+                          platform::kWebsiteSessionStorage, platform::kWebsiteIndexedDb,
+                          platform::kWebsiteServiceWorkers, platform::kWebsiteHsts}) {
+      EXPECT_EQ(kinds & kept, 0u) << "kinds " << kinds << " clear " << kept;
+    }
+  }
   EXPECT_TRUE(launcher->IsWindowVisible());
 }
 
@@ -255,7 +264,7 @@ TEST_F(CacheClearingTest, ACacheFolderThatIsALinkToTheHomeIsLeftAlone) {
   EXPECT_TRUE(fs::is_symlink(cache));
   // The other steps ran, in their order, and the player hears the same report.
   EXPECT_EQ(backend.WebsiteDataClears(),
-            (std::vector<uint32_t>{platform::kWebsiteMemoryCache, kAllButCookies}));
+            (std::vector<uint32_t>{platform::kWebsiteMemoryCache, kCaches}));
   EXPECT_EQ(Reports(), 1);
 }
 

@@ -213,6 +213,13 @@ bool Portal::ServeDynamicPage(const Request& req, Response& res) {
     return true;
   }
   if (path == "/" && req.has_param("g")) return ServeFile("pay/index.html", res);
+  if (path == "/test/cached.txt") {
+    // The one answer an engine may keep: a test sees whether it is asked for again.
+    ReplyText(res, "cached\n");
+    res.headers.erase("Cache-Control");
+    res.set_header("Cache-Control", "max-age=3600");
+    return true;
+  }
   if (path == "/forum.php") return ServeFile("forum/index.html", res);
 
   if (path == "/game/s/wdAccess/" || path == "/game/s/wdAccess/index.html") {

@@ -123,8 +123,10 @@ void TrimWorkingSets() {
 }
 
 bool ClearUrlCache() {
-  // Cookies are never cleared: they hold the player's login.
-  return platform::ClearWebsiteData(platform::kWebsiteAll & ~platform::kWebsiteCookies);
+  // Only what the engine keeps as a cache of responses goes. What pages keep for the player
+  // (cookies with the login, local and session storage, IndexedDB, service-worker registrations)
+  // and what a site asked to be remembered (HSTS) are no cache and stay.
+  return platform::ClearWebsiteData(kEngineCaches);
 }
 
 std::optional<std::string> CacheFolderToClear(const std::string& folder, const std::string& home) {

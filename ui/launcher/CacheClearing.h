@@ -2,7 +2,9 @@
 // same steps on a worker thread, in this order:
 //
 //  1. give memory back: this process's free heap, and the page engine's processes;
-//  2. clear the page engine's website data of every kind but cookies (the login survives);
+//  2. clear the page engine's caches of responses: its memory and disk caches, the offline
+//     application cache and the pages' Cache storage. Cookies (the login), local and session
+//     storage, IndexedDB, service-worker registrations and HSTS are kept;
 //  3. delete the contents of the engine's cache folder, keeping every "desktop.ini" (in any
 //     letter case) and the folders that hold one;
 //  4. tell the player "清除缓存成功" in a box that blocks no window.
@@ -20,7 +22,14 @@
 #include <optional>
 #include <string>
 
+#include "platform/Browser.h"
+
 struct GameWorkerState;
+
+// The website data step 2 clears.
+inline constexpr uint32_t kEngineCaches =
+    platform::kWebsiteMemoryCache | platform::kWebsiteDiskCache |
+    platform::kWebsiteOfflineAppCache | platform::kWebsiteDomCache;
 
 inline constexpr int kClearedFlagDelayMs = 1000;
 
