@@ -29,8 +29,23 @@ e2e_fail() {
   exit 1
 }
 
+# The error output of our own programs that the run looks through for GLib's and GTK's critical
+# warnings, the program's own first. A test that starts another program of ours adds its error
+# file.
+E2E_PROGRAM_LOGS=("$E2E_TMP/app.log")
+
+# A critical warning of GLib, GTK, GDK, WebKit... in those files fails the run, even a run whose
+# checks all passed: each is a library call out of order. Prints the lines found.
+e2e_toolkit_complaints() {
+  local log
+  for log in "${E2E_PROGRAM_LOGS[@]}"; do
+    [[ -s "$log" ]] || continue
+    grep -E -- 'CRITICAL \*\*' "$log" | sed "s|^|$(basename "$log"): |" || true
+  done
+}
+
 e2e_cleanup() {
-  local pid
+  local rc=$? pid complaints log
   for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
     pid=${E2E_PIDS[i]}
     kill "$pid" 2>/dev/null || true
@@ -39,7 +54,18 @@ e2e_cleanup() {
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -9 "$pid" 2>/dev/null || true
   done
+  # The program's output stays beside the screenshots, for a look after a failure.
+  for log in "${E2E_PROGRAM_LOGS[@]}"; do
+    [[ -e "$log" ]] && cp "$log" "$E2E_ARTIFACTS/$E2E_NAME-$(basename "$log")"
+  done
+  complaints=$(e2e_toolkit_complaints)
+  if [[ -n "$complaints" ]]; then
+    e2e_log "FAIL: the toolkit complained while the program ran:"
+    printf '%s\n' "$complaints" >&2
+    rc=1
+  fi
   rm -rf "$E2E_TMP"
+  exit "$rc"
 }
 trap e2e_cleanup EXIT
 
