@@ -446,14 +446,15 @@ e2e_tray_choose() {
 }
 
 # Reading what the screen shows: the width in pixels of the first run of ink in the image file
-# $1, from its first inked column to its last, where gaps of up to 8 columns (between glyphs)
-# belong to the run. Ink is near-white ($2 = light, the default) or near-black ($2 = dark).
+# $1, from its first inked column to its last, where gaps of up to $3 columns (default 12: between
+# glyphs and words) belong to the run. Ink is near-white ($2 = light, the default) or near-black
+# ($2 = dark).
 e2e_ink_width() {
   local polarity=()
   [[ ${2:-light} == dark ]] && polarity=(-negate)
   convert "$1" -colorspace gray "${polarity[@]}" -threshold 92% -scale 'x1!' -threshold 0 txt:- \
-    2>/dev/null | awk -F'[,:]' 'BEGIN { start = -1 }
-      NR > 1 && /#FFFFFF/ && !done { x = $1 + 0; if (start < 0) start = x; else if (x - last > 8) done = 1; if (!done) last = x }
+    2>/dev/null | awk -F'[,:]' -v gap="${3:-12}" 'BEGIN { start = -1 }
+      NR > 1 && /#FFFFFF/ && !done { x = $1 + 0; if (start < 0) start = x; else if (x - last > gap) done = 1; if (!done) last = x }
       END { print (start >= 0) ? last - start + 1 : 0 }'
 }
 # The ink width of the text $1 drawn in the font $2 (a Pango description, "Sans Bold 8") at
@@ -463,7 +464,7 @@ e2e_text_ink_width() {
   [[ ${3:-light} == dark ]] && { fg=black; bg=white; }
   pango-view --font="$2" --dpi=96 -q --margin=4 --background="$bg" --foreground="$fg" \
     --text="$1" -o "$E2E_TMP/text.png" || e2e_fail "pango-view could not draw '$1'"
-  e2e_ink_width "$E2E_TMP/text.png" "${3:-light}"
+  e2e_ink_width "$E2E_TMP/text.png" "${3:-light}" 1000
 }
 
 # The title bar of the window manager's frame around window $1 (openbox's default theme: the

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The boss-key dialog on the real backend. From the game's 老板键 button it shows the current key
-# (F10); a key another client holds (Ctrl+F11) is refused with "注册热键失败", the dialog stays and
+# (F10); Escape, alone or with Ctrl, does nothing there (it never becomes the boss key); a key
+# another client holds (Ctrl+F11) is refused with "注册热键失败" in a box whose caption reads
+# whole, the dialog stays and
 # F10 still works; once the key is free, Ctrl+F11 is taken: it then hides and shows the game
 # while F10 no longer does, the caption's tooltip names it, and it is in static.ini after exit. A
 # dialog open while the game window is closed goes with it.
@@ -29,14 +31,46 @@ open_dialog() {
   e2e_wait_for 30 dialog_has_keyboard || e2e_fail "the boss-key dialog did not take the keyboard"
 }
 expect_map() { lw_expect_mapped "$1" "$2" "$3"; }
+# The field (134, 72, 225, 94 in the dialog) inside its border, from the screen, as
+# $E2E_ARTIFACTS/<test>-<name $1>.png.
+field_shot() {
+  local x y
+  read -r x y _ _ <<<"$(e2e_geometry "$dialog")"
+  import -window root -crop "89x20+$((x + 135))+$((y + 73))" +repage \
+    "$E2E_ARTIFACTS/$E2E_NAME-$1.png" 2>/dev/null
+}
+# The field's font: Arial 13 px, or the desktop's sans-serif face where Arial is missing.
+field_font="Sans 13px"
+fc-list : family | tr ',' '\n' | grep -qx Arial && field_font="Arial 13px"
+# The field shows the text $1: from its first glyph to the caret just after the text, its ink is
+# as wide as $1 drawn in the field's font, and the caret's two or so pixels more.
+expect_field_shows() {
+  local ink expected
+  field_shot "$2"
+  ink=$(e2e_ink_width "$E2E_ARTIFACTS/$E2E_NAME-$2.png" dark 1000)
+  expected=$(e2e_text_ink_width "$1" "$field_font" dark)
+  ((ink >= expected && ink <= expected + 6)) ||
+    e2e_fail "$2: the field does not show '$1' (${ink} px of ink, '$1' is ${expected} px)"
+  e2e_log "$2: the field shows '$1' (${ink} px of ink, text ${expected} px)"
+}
 
 gw_enter_game_as_guest 2
 
 open_dialog
 e2e_expect_eq "dialog size" "$(e2e_geometry "$dialog" | cut -d' ' -f3,4)" "355 169"
-e2e_screenshot dialog
+expect_field_shows F10 field-f10
+# Escape, alone or with Ctrl, neither closes the dialog nor reaches the field. The field is looked
+# at once the key after them has shown (Tab), then that key is replaced.
+xdotool key Escape ctrl+Escape
+e2e_mapped "$dialog" || e2e_fail "Escape closed the boss-key dialog"
+field_shot field-after-escape
+e2e_expect_eq "the field after Escape and Ctrl+Escape" \
+  "$(compare -metric AE "$E2E_ARTIFACTS/$E2E_NAME-field-f10.png" \
+    "$E2E_ARTIFACTS/$E2E_NAME-field-after-escape.png" null: 2>&1)" 0
+xdotool key Tab
+expect_field_shows Tab field-tab
 xdotool key ctrl+F11
-e2e_screenshot dialog-ctrl-f11
+expect_field_shows "Ctrl + F11" field-ctrl-f11
 
 # Meanwhile another client takes Ctrl+F11 (X's Control mask is 4): OK is refused.
 "$E2E_GRAB_KEY" hold F11 4 >"$E2E_TMP/grab.out" 2>&1 &
@@ -45,7 +79,7 @@ E2E_PIDS+=("$grabber")
 e2e_wait_for 30 grep -q grabbed "$E2E_TMP/grab.out" || e2e_fail "the helper could not grab Ctrl+F11"
 e2e_click_at "$dialog" 269 83
 box=$(message_box FerrinAurvane) || e2e_fail "no refusal shown"
-e2e_screenshot refused
+e2e_expect_caption_whole "$box" FerrinAurvane refused-title
 e2e_focus "$box"
 xdotool key Return
 e2e_wait_gone "$box" 30 || e2e_fail "the refusal stayed"
