@@ -113,12 +113,20 @@ xdotool mousemove $((gx + 1920 - 131)) $((gy + 20)) sleep 0.1 mousemove $((gx + 
 tooltip_now() {
   local id
   for id in $(xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null); do
-    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q TOOLTIP && return 0
+    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q TOOLTIP && { echo "$id"; return 0; }
   done
   return 1
 }
-e2e_wait_for 30 tooltip_now || e2e_fail "no tooltip over the 老板键 button"
-e2e_screenshot tooltip
+tooltip=$(e2e_wait_for 30 tooltip_now) || e2e_fail "no tooltip over the 老板键 button"
+# It reads "Ctrl + F11": light text of the toolkit's default font (Sans 10) on the tooltip's
+# dark ground, as wide as that text.
+read -r tx ty tw th <<<"$(e2e_geometry "$tooltip")"
+import -window root -crop "${tw}x${th}+$tx+$ty" +repage "$E2E_ARTIFACTS/$E2E_NAME-tooltip.png" 2>/dev/null
+ink=$(e2e_ink_width "$E2E_ARTIFACTS/$E2E_NAME-tooltip.png" light 1000)
+expected=$(e2e_text_ink_width "Ctrl + F11" "Sans 10" light)
+((ink + 3 >= expected && ink <= expected + 3)) ||
+  e2e_fail "the tooltip does not read 'Ctrl + F11' (${ink} px of text, the text is ${expected} px)"
+e2e_log "the tooltip reads 'Ctrl + F11' (${ink} px of text, ${expected} px)"
 
 # A dialog open while the window manager closes the game window goes with it.
 open_dialog
@@ -129,6 +137,9 @@ xdotool key Return
 lw_expect_mapped "$launcher" yes "after the game"
 e2e_wait_gone "$dialog" 30 || e2e_fail "the dialog outlived the game window"
 kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "the program ended: $(cat "$E2E_TMP/app.log")"
+# The launcher is back drawn: its emblem (top left of the skin) is on screen.
+read -r lx ly _ _ <<<"$(e2e_geometry "$launcher")"
+e2e_wait_drawn $((lx + 260)) $((ly + 200)) 30 || e2e_fail "the launcher is not drawn after the game"
 e2e_screenshot after-game-closed
 
 e2e_close "$launcher"
