@@ -467,6 +467,14 @@ e2e_text_ink_width() {
   e2e_ink_width "$E2E_TMP/text.png" "${3:-light}" 1000
 }
 
+# The advance width of the text $1 in the font $2 at 96 dots per inch: where a caret after it
+# stands, trailing spaces included.
+e2e_text_advance() {
+  pango-view --font="$2" --dpi=96 -q --margin=0 --text="$1" -o "$E2E_TMP/text.png" ||
+    e2e_fail "pango-view could not draw '$1'"
+  identify -format '%w' "$E2E_TMP/text.png"
+}
+
 # The title bar of the window manager's frame around window $1 (openbox's default theme: the
 # caption in white "Sans Bold 8" on the active window's bar) shows the caption $2 whole, not
 # shortened with an ellipsis; the bar is kept as $E2E_ARTIFACTS/<test>-<name $3>.png.

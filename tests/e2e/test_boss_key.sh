@@ -42,16 +42,25 @@ field_shot() {
 # The field's font: Arial 13 px, or the desktop's sans-serif face where Arial is missing.
 field_font="Sans 13px"
 fc-list : family | tr ',' '\n' | grep -qx Arial && field_font="Arial 13px"
-# The field shows the text $1: from its first glyph to the caret just after the text, its ink is
-# as wide as $1 drawn in the field's font, and the caret's two or so pixels more.
-expect_field_shows() {
-  local ink expected
+# The field shows the text $1 (kept as <name $2>): from its first glyph to the caret one pixel
+# after the text, its ink is as wide as the advance of $1 in the field's font, give or take the
+# first glyph's bearing. Looked at again until it does, for up to 30 s.
+field_reads() {
   field_shot "$2"
-  ink=$(e2e_ink_width "$E2E_ARTIFACTS/$E2E_NAME-$2.png" dark 1000)
-  expected=$(e2e_text_ink_width "$1" "$field_font" dark)
-  ((ink >= expected && ink <= expected + 6)) ||
-    e2e_fail "$2: the field does not show '$1' (${ink} px of ink, '$1' is ${expected} px)"
-  e2e_log "$2: the field shows '$1' (${ink} px of ink, text ${expected} px)"
+  field_ink=$(e2e_ink_width "$E2E_ARTIFACTS/$E2E_NAME-$2.png" dark 1000)
+  ((field_ink + 2 >= field_expected && field_ink <= field_expected + 4))
+}
+expect_field_shows() {
+  field_expected=$(e2e_text_advance "$1" "$field_font")
+  e2e_wait_for 30 field_reads "$1" "$2" ||
+    e2e_fail "$2: the field does not show '$1' (${field_ink} px of ink, '$1' is ${field_expected} px)"
+  e2e_log "$2: the field shows '$1' (${field_ink} px of ink, text ${field_expected} px)"
+}
+# The field looks now exactly as it did in the screenshot <name $1>.
+field_as_in() {
+  field_shot field-now
+  [[ "$(compare -metric AE "$E2E_ARTIFACTS/$E2E_NAME-$1.png" "$E2E_ARTIFACTS/$E2E_NAME-field-now.png" \
+    null: 2>&1)" == 0 ]]
 }
 
 gw_enter_game_as_guest 2
@@ -59,14 +68,16 @@ gw_enter_game_as_guest 2
 open_dialog
 e2e_expect_eq "dialog size" "$(e2e_geometry "$dialog" | cut -d' ' -f3,4)" "355 169"
 expect_field_shows F10 field-f10
-# Escape, alone or with Ctrl, neither closes the dialog nor reaches the field. The field is looked
-# at once the key after them has shown (Tab), then that key is replaced.
-xdotool key Escape ctrl+Escape
+# Escape, alone or with Ctrl, neither closes the dialog nor reaches the field. Shift held after
+# them shows in the field once they have been taken; let go of, the field shows F10 as before.
+xdotool key Escape ctrl+Escape keydown shift
+expect_field_shows "Shift + " field-shift
+xdotool keyup shift
+e2e_wait_for 30 field_as_in field-f10 || e2e_fail "Escape changed the boss key in the field"
 e2e_mapped "$dialog" || e2e_fail "Escape closed the boss-key dialog"
-field_shot field-after-escape
-e2e_expect_eq "the field after Escape and Ctrl+Escape" \
-  "$(compare -metric AE "$E2E_ARTIFACTS/$E2E_NAME-field-f10.png" \
-    "$E2E_ARTIFACTS/$E2E_NAME-field-after-escape.png" null: 2>&1)" 0
+# Enter and Tab are keys like any other.
+xdotool key Return
+expect_field_shows Enter field-enter
 xdotool key Tab
 expect_field_shows Tab field-tab
 xdotool key ctrl+F11
