@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # running the program and its end-to-end tests without a desktop
   xvfb openbox xdotool wmctrl x11-utils imagemagick dbus-daemon dbus-x11 trayer xcompmgr
+  # the message boxes' icons, and the tests' reference text drawing
+  adwaita-icon-theme pango1.0-tools
   fonts-wqy-microhei fonts-wqy-zenhei
   # the tray tests' StatusNotifierItem host and reference menu (GLib's D-Bus and GTK from Python)
   python3-gi gir1.2-gtk-3.0

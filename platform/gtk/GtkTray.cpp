@@ -193,7 +193,9 @@ void Tray::Icon::ShowStatusIcon(std::span<const unsigned char> png, const std::s
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   statusIcon = pixbuf != nullptr ? gtk_status_icon_new_from_pixbuf(pixbuf)
                                  : gtk_status_icon_new_from_icon_name(kFallbackIconName);
-  gtk_status_icon_set_name(statusIcon, kExecutableName);
+  // The icon's window already carries the program's name as its class (the program name set
+  // before the toolkit starts). Naming it here would unrealise and realise again a tray window
+  // the toolkit has already mapped, which leaves it thawing updates it never froze.
   gtk_status_icon_set_title(statusIcon, tip.c_str());  // what screen readers call the icon
   gtk_status_icon_set_tooltip_text(statusIcon, tip.c_str());
   G_GNUC_END_IGNORE_DEPRECATIONS

@@ -695,30 +695,62 @@ gboolean GtkWindowImpl::OnLeave(GtkWidget*, GdkEventCrossing* e, gpointer data) 
 
 namespace {
 
+// The kind of box for its MB_ICON* type, and the icon it carries, from the desktop's icon
+// theme; a box of no type has none.
+struct MessageBoxKind {
+  GtkMessageType type;
+  const char* icon;
+};
+MessageBoxKind KindOfMessageBox(UINT type) {
+  switch (type & MB_ICONMASK) {
+    case MB_ICONERROR:
+      return {GTK_MESSAGE_ERROR, "dialog-error"};
+    case MB_ICONQUESTION:
+      return {GTK_MESSAGE_QUESTION, "dialog-question"};
+    case MB_ICONWARNING:
+      return {GTK_MESSAGE_WARNING, "dialog-warning"};
+    case MB_ICONINFORMATION:
+      return {GTK_MESSAGE_INFO, "dialog-information"};
+    default:
+      return {GTK_MESSAGE_OTHER, nullptr};
+  }
+}
+
+// The narrowest a box may be so that the window manager's title bar shows its caption whole:
+// the caption in a bold face of the desktop's font (title bars use bold, at most that size),
+// and beside it the bar's own parts, the window's icon and up to four buttons, each about as
+// wide as the bar is high.
+int MessageBoxMinWidth(GtkWidget* dialog, const std::string& caption) {
+  PangoLayout* layout = gtk_widget_create_pango_layout(dialog, caption.c_str());
+  PangoAttrList* attributes = pango_attr_list_new();
+  pango_attr_list_insert(attributes, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+  pango_layout_set_attributes(layout, attributes);
+  pango_attr_list_unref(attributes);
+  int width = 0;
+  int height = 0;
+  pango_layout_get_pixel_size(layout, &width, &height);
+  g_object_unref(layout);
+  const int barHeight = height + 8;
+  return width + 5 * barHeight + 16;
+}
+
 // The box with its buttons; `escapeAnswer` is what closing it without a button answers.
 GtkWidget* NewMessageBox(GtkWindow* owner, const MessageBoxRequest& request, bool modal,
                          int* escapeAnswer) {
-  GtkMessageType type = GTK_MESSAGE_OTHER;
-  switch (request.type & MB_ICONMASK) {
-    case MB_ICONERROR:
-      type = GTK_MESSAGE_ERROR;
-      break;
-    case MB_ICONQUESTION:
-      type = GTK_MESSAGE_QUESTION;
-      break;
-    case MB_ICONWARNING:
-      type = GTK_MESSAGE_WARNING;
-      break;
-    case MB_ICONINFORMATION:
-      type = GTK_MESSAGE_INFO;
-      break;
-    default:
-      break;
-  }
+  const MessageBoxKind kind = KindOfMessageBox(request.type);
   GtkWidget* dialog =
-      gtk_message_dialog_new(owner, modal ? GTK_DIALOG_MODAL : static_cast<GtkDialogFlags>(0), type,
-                             GTK_BUTTONS_NONE, "%s", request.text.c_str());
+      gtk_message_dialog_new(owner, modal ? GTK_DIALOG_MODAL : static_cast<GtkDialogFlags>(0),
+                             kind.type, GTK_BUTTONS_NONE, "%s", request.text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), request.caption.c_str());
+  // GTK 3's message box draws no icon of its own for its type.
+  if (kind.icon != nullptr) {
+    GtkWidget* image = gtk_image_new_from_icon_name(kind.icon, GTK_ICON_SIZE_DIALOG);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), image);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    gtk_widget_show(image);
+  }
+  gtk_widget_set_size_request(dialog, MessageBoxMinWidth(dialog, request.caption), -1);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   // Buttons in the desktop's order; the first is the default, so Return answers it, and

@@ -29,8 +29,23 @@ e2e_fail() {
   exit 1
 }
 
+# The error output of our own programs that the run looks through for GLib's and GTK's critical
+# warnings, the program's own first. A test that starts another program of ours adds its error
+# file.
+E2E_PROGRAM_LOGS=("$E2E_TMP/app.log")
+
+# A critical warning of GLib, GTK, GDK, WebKit... in those files fails the run, even a run whose
+# checks all passed: each is a library call out of order. Prints the lines found.
+e2e_toolkit_complaints() {
+  local log
+  for log in "${E2E_PROGRAM_LOGS[@]}"; do
+    [[ -s "$log" ]] || continue
+    grep -E -- 'CRITICAL \*\*' "$log" | sed "s|^|$(basename "$log"): |" || true
+  done
+}
+
 e2e_cleanup() {
-  local pid
+  local rc=$? pid complaints log
   for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
     pid=${E2E_PIDS[i]}
     kill "$pid" 2>/dev/null || true
@@ -39,7 +54,18 @@ e2e_cleanup() {
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -9 "$pid" 2>/dev/null || true
   done
+  # The program's output stays beside the screenshots, for a look after a failure.
+  for log in "${E2E_PROGRAM_LOGS[@]}"; do
+    [[ -e "$log" ]] && cp "$log" "$E2E_ARTIFACTS/$E2E_NAME-$(basename "$log")"
+  done
+  complaints=$(e2e_toolkit_complaints)
+  if [[ -n "$complaints" ]]; then
+    e2e_log "FAIL: the toolkit complained while the program ran:"
+    printf '%s\n' "$complaints" >&2
+    rc=1
+  fi
   rm -rf "$E2E_TMP"
+  exit "$rc"
 }
 trap e2e_cleanup EXIT
 
@@ -417,4 +443,69 @@ e2e_tray_choose() {
   menu=$(e2e_tray_menu "$1")
   xdotool key $(printf 'Down %.0s' $(seq "$2")) Return
   e2e_wait_gone "$menu" 30 || e2e_fail "the tray menu stayed"
+}
+
+# Reading what the screen shows: the width in pixels of the first run of ink in the image file
+# $1, from its first inked column to its last, where gaps of up to $3 columns (default 12: between
+# glyphs and words) belong to the run. Ink is near-white ($2 = light, the default) or near-black
+# ($2 = dark).
+e2e_ink_width() {
+  local polarity=()
+  [[ ${2:-light} == dark ]] && polarity=(-negate)
+  convert "$1" -colorspace gray "${polarity[@]}" -threshold 92% -scale 'x1!' -threshold 0 txt:- \
+    2>/dev/null | awk -F'[,:]' -v gap="${3:-12}" 'BEGIN { start = -1 }
+      NR > 1 && /#FFFFFF/ && !done { x = $1 + 0; if (start < 0) start = x; else if (x - last > gap) done = 1; if (!done) last = x }
+      END { print (start >= 0) ? last - start + 1 : 0 }'
+}
+# The ink width of the text $1 drawn in the font $2 (a Pango description, "Sans Bold 8") at
+# 96 dots per inch, light on dark ($3 = light) or dark on light ($3 = dark).
+e2e_text_ink_width() {
+  local fg=white bg=black
+  [[ ${3:-light} == dark ]] && { fg=black; bg=white; }
+  pango-view --font="$2" --dpi=96 -q --margin=4 --background="$bg" --foreground="$fg" \
+    --text="$1" -o "$E2E_TMP/text.png" || e2e_fail "pango-view could not draw '$1'"
+  e2e_ink_width "$E2E_TMP/text.png" "${3:-light}" 1000
+}
+
+# The advance width of the text $1 in the font $2 at 96 dots per inch: where a caret after it
+# stands, trailing spaces included.
+e2e_text_advance() {
+  pango-view --font="$2" --dpi=96 -q --margin=0 --text="$1" -o "$E2E_TMP/text.png" ||
+    e2e_fail "pango-view could not draw '$1'"
+  identify -format '%w' "$E2E_TMP/text.png"
+}
+
+# The title bar of the window manager's frame around window $1 (openbox's default theme: the
+# caption in white "Sans Bold 8" on the active window's bar) shows the caption $2 whole, not
+# shortened with an ellipsis; the bar is kept as $E2E_ARTIFACTS/<test>-<name $3>.png.
+e2e_expect_caption_whole() {
+  local x y w h left right top ink expected
+  e2e_focus "$1"
+  read -r x y w h <<<"$(e2e_geometry "$1")"
+  read -r left right top _ <<<"$(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')"
+  [[ -n "$top" ]] || e2e_fail "$3: window $1 has no frame"
+  import -window root -crop "$((w + left + right))x$((top - 1))+$((x - left))+$((y - top))" +repage \
+    "$E2E_ARTIFACTS/$E2E_NAME-$3.png" 2>/dev/null
+  ink=$(e2e_ink_width "$E2E_ARTIFACTS/$E2E_NAME-$3.png")
+  expected=$(e2e_text_ink_width "$2" "Sans Bold 8")
+  ((ink + 3 >= expected)) ||
+    e2e_fail "$3: the title bar shows '$2' shortened (${ink} px of text, the whole caption is ${expected} px; box ${w} px wide)"
+  e2e_log "$3: caption '$2' whole (${ink} px of ${expected} px), box ${w} px wide"
+}
+
+# The message box $1 shows an icon: its left part, above the buttons, holds coloured pixels
+# (the box's background, text and buttons are grey); kept as $E2E_ARTIFACTS/<test>-<name $2>.png.
+e2e_box_coloured_pixels() {
+  local x y w h
+  read -r x y w h <<<"$(e2e_geometry "$1")"
+  import -window root -crop "$((w / 3))x$((h - 50))+$x+$y" +repage "$E2E_ARTIFACTS/$E2E_NAME-$2.png" \
+    2>/dev/null
+  convert "$E2E_ARTIFACTS/$E2E_NAME-$2.png" -colorspace HSL -channel G -separate +channel \
+    -threshold 30% -format '%[fx:int(w*h*mean)]' info: 2>/dev/null
+}
+e2e_expect_box_icon() {
+  local coloured
+  coloured=$(e2e_box_coloured_pixels "$1" "$2")
+  ((coloured >= 200)) || e2e_fail "$2: the box shows no icon ($coloured coloured pixels)"
+  e2e_log "$2: icon shown ($coloured coloured pixels)"
 }

@@ -71,7 +71,7 @@ TEST(HotKeyEditTest, TakesTheNextKeyWithTheModifiersHeld) {
       {{{WM_KEYDOWN, VK_MENU, A}, {WM_SYSKEYDOWN, 'X', A, 1 | kAltDown}}, "Alt + X", 'X', A},
       {{{WM_SYSKEYDOWN, 'Q', 0, 1 | kAltDown}}, "Alt + Q", 'Q', A},
       {{{WM_SYSKEYDOWN, VK_F10, 0}}, "F10", VK_F10, 0},
-      // Enter, Escape and Tab are keys like any other.
+      // To the field itself, Enter, Escape and Tab are keys like any other.
       {{{WM_KEYDOWN, VK_RETURN, 0}}, "Enter", VK_RETURN, 0},
       {{{WM_KEYDOWN, VK_ESCAPE, 0}}, "Esc", VK_ESCAPE, 0},
       {{{WM_KEYDOWN, VK_SHIFT, S}, {WM_KEYDOWN, VK_TAB, S}, {WM_KEYUP, VK_SHIFT, 0}},
@@ -300,17 +300,28 @@ TEST_F(BossKeyDialogTest, ARefusedKeyKeepsTheOldOneAndStays) {
   EXPECT_EQ(BossKey()->vk, VK_F12);
 }
 
-TEST_F(BossKeyDialogTest, EnterEscapeAndTabReachTheField) {
+TEST_F(BossKeyDialogTest, EnterAndTabReachTheFieldEscapeDoesNothing) {
   Run([&](CBosskey& d, HWND h) {
-    for (UINT vk : {VK_RETURN, VK_ESCAPE, VK_TAB}) {
+    for (UINT vk : {VK_RETURN, VK_TAB}) {
       EXPECT_TRUE(backend.Key(h, vk));  // consumed by the dialog: no filter above sees it
       EXPECT_EQ(d.Field().VirtualKey(), vk);
     }
+    // Escape, alone or with a modifier, is consumed before the field: the field keeps Tab.
+    EXPECT_TRUE(backend.Key(h, VK_ESCAPE));
+    TypeCtrl(h, VK_ESCAPE);
+    backend.Key(h, VK_CONTROL);  // Ctrl let go of
+    EXPECT_EQ(d.Field().VirtualKey(), UINT{VK_TAB});
+    EXPECT_EQ(d.Field().Modifiers(), 0u);
     EXPECT_EQ(d.Field().GetText(), "Tab");
+    EXPECT_EQ(parent.filtered.size(), 0u);  // no key went on to the game window
+    // OK with it registers Tab, never Escape.
+    backend.MouseUp(h, {250, 80});
   });
-  EXPECT_TRUE(leftOpen);
+  EXPECT_FALSE(leftOpen);
+  ASSERT_NE(BossKey(), nullptr);
+  EXPECT_EQ(BossKey()->vk, UINT{VK_TAB});
+  EXPECT_EQ(launcher->hotKey, VK_TAB);
   EXPECT_TRUE(backend.messageBoxes.empty());
-  EXPECT_EQ(parent.filtered.size(), 0u);
 }
 
 TEST_F(BossKeyDialogTest, TheGameBroughtBackBringsItsDialogToTheFront) {

@@ -132,9 +132,13 @@ void CBosskey::Apply() {
 }
 
 BOOL CBosskey::PreTranslateMessage(MSG* msg) {
-  // Every key typed into the dialog is the field's: Enter, Escape and Tab are keys a player may
-  // choose, not OK, Cancel or a move to another control.
-  if (msg->hwnd == GetSafeHwnd() && IsKeyMessage(msg->message) && msg->message != WM_CHAR) {
+  if (msg->hwnd != GetSafeHwnd() || !IsKeyMessage(msg->message)) return FALSE;
+  // Escape does nothing here, as in the game window and the launcher, and never reaches the
+  // field: a boss key on Escape would take that key from every program of the desktop.
+  if (msg->wParam == VK_ESCAPE) return TRUE;
+  // Every other key typed into the dialog is the field's: Enter and Tab are keys a player may
+  // choose, not OK or a move to another control.
+  if (msg->message != WM_CHAR) {
     const UINT mods = platform::GetKeyModifiers();
     const UINT held = ((mods & MOD_SHIFT) != 0 ? HOTKEYF_SHIFT : 0) |
                       ((mods & MOD_CONTROL) != 0 ? HOTKEYF_CONTROL : 0) |
