@@ -199,7 +199,13 @@ struct Library {
   std::atomic<bool> stop{false};
   CURLM* multi = nullptr;
 
-  Library() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+  Library() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    // The TLS library cleans up at exit; the thread must have ended before, so this handler,
+    // registered after the TLS library's, runs first.
+    std::atexit(&StopAtExit);
+  }
+  static void StopAtExit();
 
   // With mutex held.
   void Wake() {
@@ -370,9 +376,13 @@ Library& Lib() {
   return *library;
 }
 
+void Library::StopAtExit() {
+  if (Library* library = gLibrary.load()) library->Stop();
+}
+
 // Ends the library's thread when the library is unloaded or the process exits.
 __attribute__((destructor)) void Unload() {
-  if (Library* library = gLibrary.load()) library->Stop();
+  Library::StopAtExit();
 }
 
 }  // namespace
