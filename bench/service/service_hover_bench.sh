@@ -2,7 +2,7 @@
 # The game window's answer to the player while the customer-service host is slow: the program is
 # driven as a player does it (guest login, server 12, the maximised game window with its VIP
 # button), under a private Xvfb with a window manager; each sample presses the VIP button and at
-# once moves the pointer onto the pay button, and times from the press until the pay button shows
+# once moves the pointer onto the choose-server button, and times from the press until that button shows
 # its hover state on screen; then the chat panel that opens is closed by its close button. The
 # sides alternate within one run (order swapped every pair): the portal holding every answer of
 # its customer-service endpoints (/kefu/api/) for DELAY_MS, against the portal answering at once.
@@ -26,7 +26,9 @@ lw_write_ini 0
 now_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }
 chat_window() { e2e_window_of_size "$E2E_APP_PID" 831 673; }
 vip_x=$((1920 - 612 + 37))
-pay_x=$((1920 - 391 + 25))
+target_x=$((1920 - 278))
+# The choose-server button's look: the mean of its pixels.
+target_look() { import -window root -crop "40x16+$((target_x - 20))+12" +repage -format '%[fx:mean]' info: 2>/dev/null; }
 
 e2e_run_app ns
 launcher=$(lw_launcher) || e2e_fail "no launcher"
@@ -37,25 +39,39 @@ gw_wait_caption
 e2e_wait_requests /kefu/api/init 60 $((inits + 1)) || e2e_fail "the library was not bound"
 sleep 3
 
-# One sample: prints the milliseconds from the press to the pay button's hover on screen.
+# The button's look at rest and under the pointer, taken once the page has settled.
+xdotool mousemove 900 20
+sleep 1
+rest=$(target_look)
+xdotool mousemove "$target_x" 20
+sleep 1
+hover=$(target_look)
+xdotool mousemove 900 20
+[[ -n "$rest" && "$rest" != "$hover" ]] || e2e_fail "the choose-server button shows no hover ($rest, $hover)"
+looks() { [[ "$(target_look)" == "$1" ]]; }
+not_hovered() { ! looks "$hover"; }
+
+# One sample: prints the milliseconds from the press to the hover on screen.
 sample() {
-  local normal t0 t1 chat
+  local t0 t1 chat
   curl -s -X POST "$E2E_PORTAL/__delay?path=/kefu/api/&ms=$1" >/dev/null
-  xdotool mousemove 700 600
-  sleep 1
-  normal=$(e2e_pixel "$pay_x" 18)
+  # Over the caption's empty part, the button without its hover.
+  xdotool mousemove 900 20
+  e2e_wait_for 10 not_hovered || e2e_log "the button kept its hover"
   t0=$(now_ms)
-  xdotool mousemove "$vip_x" 20 click 1 mousemove "$pay_x" 18
-  while [[ "$(e2e_pixel "$pay_x" 18)" == "$normal" ]]; do
-    (($(now_ms) - t0 > 20000)) && { echo "no hover within 20 s" >&2; break; }
+  xdotool mousemove "$vip_x" 20 click 1 mousemove "$target_x" 20
+  until looks "$hover"; do
+    (($(now_ms) - t0 > 20000)) && { e2e_log "no hover within 20 s"; break; }
   done
   t1=$(now_ms)
   echo $((t1 - t0))
-  # The chat the press opened: closed by its close button before the next sample.
-  chat=$(e2e_wait_for 30 chat_window) || { echo "no chat panel" >&2; return; }
-  read -r x y _ _ <<<"$(e2e_geometry "$chat")"
-  e2e_click_screen $((x + 811)) $((y + 12))
-  e2e_wait_gone "$chat" 30 || echo "the chat stayed" >&2
+  # The chat the press opened, once in its place: closed by its close button.
+  chat=$(e2e_wait_for 30 chat_window) || { e2e_log "no chat panel"; return; }
+  placed() { [[ "$(e2e_geometry "$chat")" == "544 203 831 673" ]]; }
+  e2e_wait_for 30 placed || e2e_log "the chat panel is at $(e2e_geometry "$chat")"
+  sleep 0.5
+  e2e_click_screen $((544 + 811)) $((203 + 12))
+  e2e_wait_gone "$chat" 30 || e2e_log "the chat stayed"
 }
 
 : >"$E2E_TMP/slow" && : >"$E2E_TMP/fast"
