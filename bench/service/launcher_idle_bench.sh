@@ -23,24 +23,33 @@ lw_write_ini 0
 hz=$(getconf CLK_TCK)
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-switches() {  # pid [thread name]
-  local total=0 t n
+# "tid switches" of each thread of $1 (named $2 only, when given).
+thread_switches() {
+  local t
   for t in /proc/"$1"/task/*; do
     [[ -n "${2:-}" && "$(cat "$t/comm" 2>/dev/null)" != "$2" ]] && continue
-    n=$(awk '/ctxt_switches/ {s += $2} END {print s + 0}' "$t/status" 2>/dev/null)
-    total=$((total + ${n:-0}))
+    awk -v tid="${t##*/}" '/ctxt_switches/ {s += $2} END {print tid, s + 0}' "$t/status" 2>/dev/null
   done
-  echo "$total"
+}
+# The switches between two lists of thread_switches: a thread that came meanwhile counts whole (one
+# that ended meanwhile is not seen).
+switch_delta() {
+  awk 'NR == FNR {a[$1] = $2; next} {d += $2 - ($1 in a ? a[$1] : 0)} END {print d + 0}' "$1" "$2"
 }
 # "CPU-seconds switches library-switches library-threads" over the next SECONDS.
 window() {
-  local c0 s0 l0 c1 s1 l1 threads
+  local c0 c1 threads
   sleep 3
-  c0=$(ticks "$E2E_APP_PID") s0=$(switches "$E2E_APP_PID") l0=$(switches "$E2E_APP_PID" lumichat)
+  c0=$(ticks "$E2E_APP_PID")
+  thread_switches "$E2E_APP_PID" >"$E2E_TMP/s0"
+  thread_switches "$E2E_APP_PID" lumichat >"$E2E_TMP/l0"
   sleep "$MRVQ_SECONDS"
-  c1=$(ticks "$E2E_APP_PID") s1=$(switches "$E2E_APP_PID") l1=$(switches "$E2E_APP_PID" lumichat)
-  threads=$(grep -lx lumichat /proc/"$E2E_APP_PID"/task/*/comm 2>/dev/null | wc -l)
-  awk -v t=$((c1 - c0)) -v hz="$hz" -v s=$((s1 - s0)) -v l=$((l1 - l0)) -v n="$threads" \
+  c1=$(ticks "$E2E_APP_PID")
+  thread_switches "$E2E_APP_PID" >"$E2E_TMP/s1"
+  thread_switches "$E2E_APP_PID" lumichat >"$E2E_TMP/l1"
+  threads=$(wc -l <"$E2E_TMP/l1")
+  awk -v t=$((c1 - c0)) -v hz="$hz" -v s="$(switch_delta "$E2E_TMP/s0" "$E2E_TMP/s1")" \
+    -v l="$(switch_delta "$E2E_TMP/l0" "$E2E_TMP/l1")" -v n="$threads" \
     'BEGIN {printf "%.2f %d %d %d\n", t / hz, s, l, n}'
 }
 

@@ -89,8 +89,8 @@ away
 e2e_wait_for 30 steady || e2e_fail "the VIP button blinks before anything asked for it"
 import -window root -crop 1920x40+0+0 "$E2E_ARTIFACTS/$E2E_NAME-caption.png"
 
-# 2. A notice the portal pushes makes the button blink; the library's chat address is fetched and
-#    the chat made ready, hidden.
+# 2. A notice the portal pushes makes the button blink; the chat is made ready on the address the
+#    library forms, hidden.
 uid=$(e2e_requests /kefu/api/init | sed -n 's/.*"uid":"\([^"]*\)".*/\1/p' | head -1)
 hello=$(push_notice hello "$uid")
 [[ -n "$hello" ]] || e2e_fail "the portal took no notice"
