@@ -215,6 +215,9 @@ TEST(LumichatTest, ServesTheChatAgainstThePortalAndKeepsNoticesForTheChatPage) {
   // The notice stays for the chat page.
   EXPECT_NE(portal.Get("/kefu/api/pending?site=10000001&uid=42").find("新消息"), std::string::npos);
 
+  // The library asked again at once, for a newer notice.
+  ASSERT_TRUE(Eventually([&] { return portal.Requests("/kefu/api/notice") == 2; }));
+
   // Without a callback the library stops asking; a notice meanwhile waits at the service and is
   // announced once a callback is back.
   api.ongetlok(nullptr);
