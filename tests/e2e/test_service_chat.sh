@@ -2,8 +2,9 @@
 # The customer-service road on the real backend, with the reference library the program deploys
 # and the demo portal: the access page's "ShowIM" reaches the game window, the VIP button shows
 # and the first heartbeat goes out at once; a notice the portal pushes makes the button blink; a
-# press opens the chat panel over the game with the agent's page and "我正在和[agent]聊天" in its
-# title bar; its close button closes it. Then: a reporter the portal answers "0" stops, a game
+# press opens the chat panel over the game with the agent's page, which shows the notice, and
+# "我正在和[agent]聊天" in its title bar; its close button closes it. A notice pushed while no game
+# runs is shown by the next game's chat. Then: a reporter the portal answers "0" stops, a game
 # window closed while its reporter sleeps and its chat is open sends nothing more, and a notice
 # during the program's exit ends nothing badly.
 source "$(dirname "$0")/harness.sh" "$@"
@@ -16,6 +17,13 @@ lw_write_ini 0
 heartbeats() { e2e_requests / | grep -c '"c":"heartbeat"' || true; }
 at_least() { (($("$1" "${@:3}") >= $2)); }
 control() { curl -s -X POST "$E2E_PORTAL$1" >/dev/null; }
+# Pushes a notice for the player; prints its number.
+push_notice() {  # text uid
+  curl -s -X POST -G --data-urlencode "text=$1" --data-urlencode "uid=$2" "$E2E_PORTAL/__notice" |
+    sed -n 's/^ok \([0-9]*\)$/\1/p'
+}
+# A chat page reported notice $1 shown: it put the text into its conversation.
+notice_shown() { e2e_requests /kefu/api/shown | grep -Eq "\"ids\":\"([0-9]+,)*$1(,[0-9]+)*\""; }
 away() { xdotool mousemove 700 600; }
 chat_window() { e2e_window_of_size "$E2E_APP_PID" 831 673; }
 
@@ -81,13 +89,12 @@ away
 e2e_wait_for 30 steady || e2e_fail "the VIP button blinks before anything asked for it"
 import -window root -crop 1920x40+0+0 "$E2E_ARTIFACTS/$E2E_NAME-caption.png"
 
-# 2. A notice the portal pushes makes the button blink; the library's chat address is fetched and
-#    the chat made ready, hidden.
-links=$(e2e_count_requests /kefu/api/link)
+# 2. A notice the portal pushes makes the button blink; the chat is made ready on the address the
+#    library forms, hidden.
 uid=$(e2e_requests /kefu/api/init | sed -n 's/.*"uid":"\([^"]*\)".*/\1/p' | head -1)
-control "/__notice?text=hello&uid=$uid"
-e2e_wait_requests /kefu/api/link 60 $((links + 1)) || e2e_fail "the notice did not reach the program"
-e2e_wait_for 30 blinking || e2e_fail "the notice did not make the VIP button blink"
+hello=$(push_notice hello "$uid")
+[[ -n "$hello" ]] || e2e_fail "the portal took no notice"
+e2e_wait_for 60 blinking || e2e_fail "the notice did not make the VIP button blink"
 e2e_wait_requests /kefu/chat/ 60 || e2e_fail "the chat page was not loaded"
 # Nothing shows the chat made ready but hidden: it must not come up within 2 s of its page.
 e2e_never 2 "the chat shows before the player asked" chat_window
@@ -102,6 +109,8 @@ e2e_expect_no_black_frame 831x643+544+233 2 chat-mapped
 e2e_expect_eq "chat panel place" "$(e2e_geometry "$chat")" "544 203 831 673"
 e2e_wait_for 60 status_reads_agent ||
   e2e_fail "the title bar does not read 我正在和[客服小雅丽丽]聊天 (text ends at $(status_end))"
+e2e_wait_for 30 notice_shown "$hello" || e2e_fail "the chat page does not show the notice \"hello\""
+
 e2e_screenshot chat
 import -window root -crop "831x673+544+203" "$E2E_ARTIFACTS/$E2E_NAME-chat-panel.png"
 
@@ -118,15 +127,18 @@ e2e_wait_gone "$chat" 30 || e2e_fail "the close button left the chat open"
 away
 e2e_wait_for 30 steady || e2e_fail "the VIP button blinks after the chat closed"
 
-# 5. A reporter the portal answers "0" reports once and stops, with its chat open.
+# 5. A reporter the portal answers "0" reports once and stops, with its chat open. A notice
+#    pushed while the player is back at the launcher waits for this chat, which shows it.
 control "/__heartbeat?answer=0"
 gw_leave_game 20
+later=$(push_notice "while away" "$uid")
 enter_game
 e2e_wait_for 60 at_least heartbeats 2 || e2e_fail "no heartbeat from the second game"
 second_beat=$(date +%s)
 e2e_click_screen $((vip_left + 37)) 20
 away
 chat=$(e2e_wait_for 60 chat_window) || e2e_fail "no chat in the second game"
+e2e_wait_for 30 notice_shown "$later" || e2e_fail "the notice pushed at the launcher was lost"
 
 # 6. A game window closed while its reporter sleeps and its chat is open: nothing more is sent.
 e2e_wait_for 60 heartbeat_answered || e2e_fail "the second game's heartbeat had no answer"

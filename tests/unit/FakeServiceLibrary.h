@@ -3,6 +3,7 @@
 #pragma once
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -52,6 +53,17 @@ class FakeLibrary {
     for (const auto& call : Calls()) names.push_back(call[0]);
     return names;
   }
+  // The system thread ids the calls were made on, in order.
+  std::vector<pid_t> CallThreads() {
+    std::vector<pid_t> threads;
+    auto count = Control<int (*)()>("fake_call_count");
+    auto thread = Control<pid_t (*)(int)>("fake_call_thread");
+    for (int i = 0; i < count(); ++i) threads.push_back(thread(i));
+    return threads;
+  }
+  // "setacc" answers only once Release() is called, or after `ms` at the latest.
+  void HoldSetAccount(int ms) { Control<void (*)(int)>("fake_hold_setacc")(ms); }
+  void Release() { Control<void (*)()>("fake_release")(); }
   void Answer(bool init, bool setacc, const char* link) {
     Control<void (*)(bool, bool, const char*)>("fake_answer")(init, setacc, link);
   }

@@ -3,6 +3,7 @@
 // 1230 with the states they lead through, the VIP button's blinking, the heartbeat's start and
 // stop, the missing library and exports, and notices that come after the window has gone.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tests/unit/GameServiceFixture.h"
 
@@ -109,9 +110,12 @@ TEST_F(GameServiceTest, ANoticeBlinksAndTheFirstBlinkerMakesTheChatReadyHidden) 
   EXPECT_EQ(fake->Notify("http://cs.test:8080/chat/?notice=1"), 1);
   backend.RunPending();
   EXPECT_TRUE(Game()->vipBlinking);
-  // The blinker asks the library itself (setacc, then setlnk with show flag 0).
+  // The window asks the library itself (setacc, then setlnk with show flag 0).
   ASSERT_TRUE(WaitFor([&] { return Chat() != nullptr; }));
   EXPECT_EQ(fake->Names(), (V{"init", "ongetlok", "setacc", "setlnk"}));
+  // Every call, the notice's too, comes from the user-interface thread: none can keep it waiting
+  // behind another thread's call.
+  EXPECT_EQ(fake->CallThreads(), std::vector<pid_t>(4, gettid()));
   EXPECT_EQ(Chat()->PageUrl(), "http://cs.test:8080/chat/?from=notice");
   ChatPageLoaded();
   EXPECT_FALSE(Chat()->IsWindowVisible());
@@ -119,6 +123,39 @@ TEST_F(GameServiceTest, ANoticeBlinksAndTheFirstBlinkerMakesTheChatReadyHidden) 
   PressVip();
   EXPECT_TRUE(Chat()->IsWindowVisible());
   EXPECT_EQ(fake->Calls().size(), 4u);
+}
+
+TEST_F(GameServiceTest, TwoNoticesWithinOneRoundTripLeaveTheChatHidden) {
+  Start();
+  ShowIM(kParam);
+  fake->Answer(true, true, "http://cs.test:8080/chat/?from=notice");
+  // The first notice's "setacc" takes its time (at most 2 s) ...
+  fake->HoldSetAccount(2000);
+  EXPECT_EQ(fake->Notify("http://cs.test:8080/chat/?notice=1"), 1);
+  backend.RunPending();
+  ASSERT_TRUE(WaitFor([&] { return fake->Names().size() >= 3; }));
+  // ... and the second comes meanwhile.
+  EXPECT_EQ(fake->Notify("http://cs.test:8080/chat/?notice=2"), 1);
+  backend.RunPending();
+  fake->Release();
+  ASSERT_TRUE(WaitFor([&] { return Chat() != nullptr; }));
+  // Give a second request for the link, if one were made, its time to arrive.
+  for (int i = 0; i < 500 && fake->Names().size() < 6; ++i) {
+    backend.RunPending();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  backend.RunPending();
+  ChatPageLoaded();
+  EXPECT_FALSE(Chat()->IsWindowVisible());
+  EXPECT_EQ(fake->Names(), (V{"init", "ongetlok", "setacc", "setlnk"}));
+  // A chat address the library delivers late (show flag 0) leaves a hidden chat hidden.
+  Game()->SendMessage(kMsgChatLinked, 0, PutServiceParcel(GameHwnd(), "http://cs.test/late"));
+  backend.RunPending();
+  EXPECT_FALSE(Chat()->IsWindowVisible());
+  EXPECT_TRUE(Game()->vipBlinking);
+  // The player's press shows it.
+  PressVip();
+  EXPECT_TRUE(Chat()->IsWindowVisible());
 }
 
 TEST_F(GameServiceTest, ClosingTheChatClearsTheFlagsAndStopsTheHeartbeatForGood) {
@@ -238,7 +275,9 @@ TEST_F(GameServiceTest, NoticesAfterTheWindowIsGoneAreDropped) {
   backend.RunPending();
   EXPECT_FALSE(launcher->gameWindow);
   EXPECT_EQ(backend.Window(chat), nullptr);
-  EXPECT_EQ(fake->Notify("after"), 0);
+  // The window let go of the library's callback; one that comes all the same finds no window.
+  EXPECT_EQ(fake->Notify("after"), -1);
+  EXPECT_EQ(ServiceCallback("after"), 0);
   backend.RunPending();
   EXPECT_EQ(PendingServiceParcels(), 0u);
   // A blinker that was still asking the library when the window went posts nothing either.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -126,20 +128,23 @@ TEST_F(ServiceLibraryTest, MissingExportsAnswerNothing) {
   }
 }
 
-TEST_F(ServiceLibraryTest, CallsFromTwoThreadsAreMadeOneAtATime) {
+TEST_F(ServiceLibraryTest, ACallNeverWaitsForAnotherThreadsCall) {
   FakeLibrary fake(MRVQ_FAKE_LUMICHAT_FULL, dir);
   ASSERT_TRUE(lib.Load(fake.path));
-  auto caller = [&] {
-    for (int i = 0; i < 100; ++i) {
-      lib.SetAccount("s", "a");
-      lib.SetLink("s", "p", "a");
-    }
-  };
-  std::thread a(caller), b(caller);
-  a.join();
-  b.join();
-  EXPECT_EQ(fake.Calls().size(), 400u);
-  EXPECT_EQ(fake.Control<int (*)()>("fake_overlaps")(), 0);
+  fake.Answer(true, true, "http://h/chat");
+  fake.HoldSetAccount(20000);
+  std::atomic<bool> slowDone{false};
+  std::thread slow([&] {
+    lib.SetAccount("s", "a");
+    slowDone = true;
+  });
+  while (fake.Calls().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // The other thread is inside "setacc"; this one's calls answer meanwhile.
+  EXPECT_EQ(lib.SetLink("s", "p", "a"), "http://h/chat");
+  EXPECT_TRUE(lib.RegisterCallback(ServiceCallback));
+  EXPECT_FALSE(slowDone);
+  fake.Release();
+  slow.join();
 }
 
 TEST(ServiceTextTest, RepliesAreDecodedAsUtf8) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -155,10 +156,12 @@ void Portal::Install(httplib::Server& server) {
   post("/game/s/jihuo/submit", &Portal::Activate);
   post("/game/s/pay/order", &Portal::PayOrder);
   post("/kefu/api/send", &Portal::ChatSend);
+  post("/kefu/api/shown", &Portal::ServiceShown);
   server.Get("/kefu/api/init", [this](const Request& q, Response& r) { ServiceInit(q, r); });
   server.Get("/kefu/api/account", [this](const Request& q, Response& r) { ServiceAccount(q, r); });
   server.Get("/kefu/api/link", [this](const Request& q, Response& r) { ServiceLink(q, r); });
   server.Get("/kefu/api/notice", [this](const Request& q, Response& r) { ServiceNotice(q, r); });
+  server.Get("/kefu/api/pending", [this](const Request& q, Response& r) { ServicePending(q, r); });
 
   server.set_mount_point("/", pagesDir_);
 }
@@ -189,8 +192,11 @@ void Portal::ServeControl(const Request& req, Response& res) {
     delayPrefix_ = req.get_param_value("path");
     delayMs_ = std::clamp(std::atoi(req.get_param_value("ms").c_str()), 0, 60000);
   } else if (post && req.path == "/__notice") {
-    notices_.push_back({req.get_param_value("uid"), req.get_param_value("text")});
+    const uint64_t id = nextNotice_++;
+    notices_.push_back({id, req.get_param_value("uid"), req.get_param_value("text")});
     noticeQueued_.notify_all();
+    ReplyText(res, "ok " + std::to_string(id) + "\n");
+    return;
   } else if (post && req.path == "/__agent") {
     if (req.has_param("name")) agentName_ = req.get_param_value("name");
     if (req.has_param("state")) agentOnline_ = req.get_param_value("state") != "离线";
@@ -404,21 +410,34 @@ void Portal::ServiceLink(const Request& req, Response& res) {
                              req.get_param_value("uid"), req.get_param_value("name"), ""));
 }
 
-// The library waits here for a notice for its player, up to `wait` seconds (at most 25; none
-// waits not at all). A notice is answered with the chat page address that shows it; no notice
-// with 204.
+namespace {
+
+// A decimal query value, or 0 (also for one too large).
+uint64_t Number(const std::string& text, uint64_t most) {
+  uint64_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + static_cast<uint64_t>(c - '0');
+    if (n > most) return most;
+  }
+  return n;
+}
+
+}  // namespace
+
+// The library waits here, up to `wait` seconds (at most 25; none waits not at all), for a notice
+// for its player that is newer than `after`. A notice is announced with the chat page address
+// that shows it and its number in "X-Notice-Id", and stays queued for the chat page; no notice
+// gives 204.
 void Portal::ServiceNotice(const Request& req, Response& res) {
   const std::string site = req.get_param_value("site");
   const std::string uid = req.get_param_value("uid");
-  int wait = 0;
-  for (char c : req.get_param_value("wait")) {
-    if (c < '0' || c > '9') break;
-    wait = std::min(wait * 10 + (c - '0'), 25);
-  }
+  const auto wait = static_cast<int>(Number(req.get_param_value("wait"), 25));
+  const uint64_t after = Number(req.get_param_value("after"), UINT64_MAX);
   std::unique_lock lock(mutex_);
   const auto mine = [&] {
     for (auto it = notices_.begin(); it != notices_.end(); ++it) {
-      if (it->uid.empty() || it->uid == uid) return it;
+      if (it->id > after && (it->uid.empty() || it->uid == uid)) return it;
     }
     return notices_.end();
   };
@@ -429,12 +448,41 @@ void Portal::ServiceNotice(const Request& req, Response& res) {
     res.status = 204;
     return;
   }
-  const std::string text = notice->text;
-  notices_.erase(notice);
+  res.set_header("X-Notice-Id", std::to_string(notice->id));
   const auto player = servicePlayers_.find({site, uid});
   const std::string group = player != servicePlayers_.end() ? player->second.group : "VIPkefu";
   const std::string name = player != servicePlayers_.end() ? player->second.account : "";
-  ReplyText(res, ChatAddress(req, site, group, uid, name, text));
+  ReplyText(res, ChatAddress(req, site, group, uid, name, ""));
+}
+
+// The chat page asks what it should show: the agent and the player's notices not shown yet.
+void Portal::ServicePending(const Request& req, Response& res) {
+  const std::string uid = req.get_param_value("uid");
+  std::lock_guard lock(mutex_);
+  std::string list = "[";
+  for (const Notice& n : notices_) {
+    if (!n.uid.empty() && n.uid != uid) continue;
+    if (list.size() > 1) list += ',';
+    list += JsonObject().Add("id", static_cast<long long>(n.id)).Add("text", n.text).Str();
+  }
+  list += "]";
+  std::string body =
+      JsonObject().Add("agent", agentName_).Add("state", agentOnline_ ? "在线" : "离线").Str();
+  body.pop_back();
+  body += ",\"notices\":" + list + "}";
+  res.set_content(body, "application/json; charset=utf-8");
+}
+
+// The chat page has shown these notices (`ids`, comma-separated): they leave the queue.
+void Portal::ServiceShown(const Request& req, Response& res) {
+  const std::string uid = req.get_param_value("uid");
+  std::string ids = "," + req.get_param_value("ids") + ",";
+  std::lock_guard lock(mutex_);
+  std::erase_if(notices_, [&](const Notice& n) {
+    return (n.uid.empty() || n.uid == uid) &&
+           ids.find("," + std::to_string(n.id) + ",") != std::string::npos;
+  });
+  ReplyJson(res, JsonObject().Add("ok", true));
 }
 
 }  // namespace portal

@@ -42,6 +42,8 @@ class Portal {
   void ServiceAccount(const httplib::Request& req, httplib::Response& res);
   void ServiceLink(const httplib::Request& req, httplib::Response& res);
   void ServiceNotice(const httplib::Request& req, httplib::Response& res);
+  void ServicePending(const httplib::Request& req, httplib::Response& res);
+  void ServiceShown(const httplib::Request& req, httplib::Response& res);
   // The chat page address for a player on this portal, with the agent the tests set.
   std::string ChatAddress(const httplib::Request& req, const std::string& site,
                           const std::string& group, const std::string& uid, const std::string& name,
@@ -59,12 +61,15 @@ class Portal {
   struct ServicePlayer {
     std::string group, account, game, server;
   };
-  // A notice waiting for the library: for one player id, or for every player when `uid` is empty.
+  // A notice for one player id, or for every player when `uid` is empty. It stays queued until a
+  // chat page reports it shown; the library's notice requests only announce it.
   struct Notice {
+    uint64_t id;
     std::string uid, text;
   };
   std::map<std::pair<std::string, std::string>, ServicePlayer> servicePlayers_;
   std::deque<Notice> notices_;
+  uint64_t nextNotice_ = 1;
   std::condition_variable noticeQueued_;  // with mutex_: a notice came, or the portal stops
   bool stopping_ = false;
   std::string agentName_ = "小雅";  // the chat page's agent, and whether it is online

@@ -119,15 +119,27 @@ elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
 wait "$PUSHER"
 check "waiting notice request answered" test "$code" = 200
 check "notice answered well before the wait ends" test "$elapsed" -lt 5000
-check "notice is a chat address showing it" contains "$TMP/notice" \
-  "$URL/kefu/chat/?site=10000001&group=VIPkefu&uid=42&name=tester01&notice=%E6%96%B0%E6%B6%88%E6%81%AF"
+check "notice is announced with the player's chat address" contains "$TMP/notice" \
+  "$URL/kefu/chat/?site=10000001&group=VIPkefu&uid=42&name=tester01"
+# The announcement keeps the notice: a request after it waits for a newer one; the chat page
+# finds it pending until it reports it shown.
+code=$(fetch "$TMP/notice" "$URL/kefu/api/notice?site=10000001&uid=42&after=0")
+check "an announced notice is announced again from the start" test "$code" = 200
+code=$(fetch "$TMP/notice" "$URL/kefu/api/notice?site=10000001&uid=42&after=1")
+check "nothing newer than the last announced" test "$code" = 204
+fetch "$TMP/pending" "$URL/kefu/api/pending?site=10000001&uid=42" >/dev/null
+check "the chat page finds the notice pending" contains "$TMP/pending" '"notices":[{"id":1,"text":"新消息"}]'
+check "and the agent" contains "$TMP/pending" '"agent":"小雅","state":"在线"'
+fetch "$TMP/shown" "$URL/kefu/api/shown" --data "site=10000001&uid=42&ids=1" >/dev/null
+fetch "$TMP/pending" "$URL/kefu/api/pending?site=10000001&uid=42" >/dev/null
+check "a shown notice leaves the queue" contains "$TMP/pending" '"notices":[]'
 curl -s -X POST "$URL/__notice?uid=7&text=other" >/dev/null
 code=$(fetch "$TMP/notice" "$URL/kefu/api/notice?site=10000001&uid=42&wait=1")
 check "another player's notice is not delivered" test "$code" = 204
 code=$(fetch "$TMP/notice" "$URL/kefu/api/notice?site=10000001&uid=7")
 check "it waits for its own player" test "$code" = 200
 fetch "$TMP/chat" "$URL/kefu/chat/?site=10000001&uid=42&notice=x" >/dev/null
-check "chat page shows notices" contains "$TMP/chat" 'q.get("notice")'
+check "chat page asks for its pending notices" contains "$TMP/chat" '/kefu/api/pending?'
 fetch "$TMP/reply" "$URL/kefu/api/send" --data-urlencode "text=充值没到账" >/dev/null
 check "agent answers" contains "$TMP/reply" '"ok":true'
 # A notice request still waiting does not hold up the stop below.

@@ -42,12 +42,13 @@ bool CServiceLibrary::Loaded() const {
 }
 
 void* CServiceLibrary::Find(const char* name) const {
+  // Only the look-up holds the lock: a call into the library never keeps another thread waiting.
+  std::lock_guard lock(mutex_);
   return handle_ != nullptr ? ::dlsym(handle_, name) : nullptr;
 }
 
 std::optional<bool> CServiceLibrary::Init(std::string_view host, std::string_view site,
                                           const std::array<std::string, 7>& fields) {
-  std::lock_guard lock(mutex_);
   auto init = As<InitFn>(Find("init"));
   if (init == nullptr) return std::nullopt;
   std::array<std::string, 7> f;
@@ -58,7 +59,6 @@ std::optional<bool> CServiceLibrary::Init(std::string_view host, std::string_vie
 }
 
 std::optional<bool> CServiceLibrary::SetAccount(std::string_view site, std::string_view account) {
-  std::lock_guard lock(mutex_);
   auto setacc = As<SetAccFn>(Find("setacc"));
   if (setacc == nullptr) return std::nullopt;
   const std::string s = platform::ToCp936(site), a = platform::ToCp936(account);
@@ -66,7 +66,6 @@ std::optional<bool> CServiceLibrary::SetAccount(std::string_view site, std::stri
 }
 
 bool CServiceLibrary::RegisterCallback(ServiceNotice callback) {
-  std::lock_guard lock(mutex_);
   auto ongetlok = As<OnGetLokFn>(Find("ongetlok"));
   if (ongetlok == nullptr) return false;
   ongetlok(callback);
@@ -75,12 +74,11 @@ bool CServiceLibrary::RegisterCallback(ServiceNotice callback) {
 
 std::optional<std::string> CServiceLibrary::SetLink(std::string_view site, std::string_view player,
                                                     std::string_view account) {
-  std::lock_guard lock(mutex_);
   auto setlnk = As<SetLnkFn>(Find("setlnk"));
   if (setlnk == nullptr) return std::nullopt;
   const std::string s = platform::ToCp936(site), p = platform::ToCp936(player),
                     a = platform::ToCp936(account);
-  // Copied while the lock is held: the library may reuse its buffer on the next call.
+  // Copied at once: the library may reuse its buffer on the next call.
   return DecodeServiceText(
       setlnk(s.c_str(), kServiceGroup, p.c_str(), kServicePrefixCp936, a.c_str()));
 }

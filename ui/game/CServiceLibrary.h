@@ -2,9 +2,10 @@
 // once and held for the life of the process, its four exports looked up by name at each use.
 //
 // The program holds UTF-8; the library speaks code page 936 (GBK). Texts are converted on the
-// way in, and the library's replies (UTF-8) are copied and cleaned on the way out. Calls into the
-// library come from the user-interface thread and from the VIP button's blinker; they are made
-// one at a time.
+// way in, and the library's replies (UTF-8) are copied and cleaned on the way out. The program
+// calls the library from its user-interface thread only, and the library answers at once; the
+// binding's lock guards the handle alone, never a call, so no thread ever waits behind another's
+// call into the library.
 #pragma once
 
 #include <array>
@@ -46,7 +47,7 @@ class CServiceLibrary {
   void ForgetForTesting();
 
  private:
-  void* Find(const char* name) const;  // with mutex_ held
+  void* Find(const char* name) const;
 
   mutable std::mutex mutex_;
   void* handle_ = nullptr;

@@ -369,9 +369,6 @@ LRESULT CSlignGame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case kMsgVipBlinkEnd:
       OnVipBlinkEnd();
       break;
-    case kMsgServiceExportMissing:
-      ShowServiceExportMissing();
-      break;
     default:
       break;
   }

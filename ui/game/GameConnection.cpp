@@ -89,7 +89,8 @@ void CSlignGame::OpenChat() {
 void CSlignGame::OnChatLinked(int showFlag, LPARAM parcel) {
   StoreServiceReply(TakeServiceParcel(parcel));
   if (CVipmsgWnd* chat = chatWindow.get()) {
-    chat->ShowWindow(SW_SHOW);
+    // Only the player's own request shows a chat made ready earlier.
+    if (showFlag != 0) chat->ShowWindow(SW_SHOW);
   } else {
     auto* panel = new CVipmsgWnd(this, serviceReply, showFlag);
     if (panel->Create()) {
@@ -119,7 +120,13 @@ void CSlignGame::OnVipBlinkTimer() {
     SetTimer(kVipBlinkTimer, kVisibilityCheckMs);
     return;
   }
-  StartVipBlink(service_, ServiceAccountInfo(), ++service_->blinkGeneration);
+  if (service_->serviceLinked == 0) {
+    // A notice came before the player asked: the chat is made ready, hidden. Asked here, on this
+    // thread, so that a second notice finds the link asked for already.
+    ServiceSetAccount();
+    ServiceSetLink(0);
+  }
+  StartVipBlink(service_, ++service_->blinkGeneration);
 }
 
 void CSlignGame::OnVipBlinkFrame(bool shown) {
@@ -163,8 +170,9 @@ void CSlignGame::CloseService() {
   heartbeat_->running = 0;
   KillTimer(kVipBlinkTimer);
   CloseChatWindow();
-  // Notices that come from now on find no window; those on their way are dropped with it.
-  ReleaseServiceTarget(GetSafeHwnd());
+  // Notices that come from now on find no window; those on their way are dropped with it. The
+  // library need not wait for notices meanwhile: they wait at the service for the next chat.
+  if (ReleaseServiceTarget(GetSafeHwnd())) CServiceLibrary::Instance().RegisterCallback(nullptr);
   DropServiceParcels(GetSafeHwnd());
 }
 

@@ -113,10 +113,12 @@ void SetServiceTarget(HWND window) {
   s.stopping = false;
 }
 
-void ReleaseServiceTarget(HWND window) {
+bool ReleaseServiceTarget(HWND window) {
   ServiceShared& s = Shared();
   std::unique_lock lock(s.gate);
-  if (s.target == window) s.target = kNoWindow;
+  if (s.target != window) return false;
+  s.target = kNoWindow;
+  return true;
 }
 
 int32_t ServiceCallback(const char* text) {
@@ -141,27 +143,19 @@ bool RequestServiceLink(const ServiceAccount& account, HWND target, int showFlag
   return true;
 }
 
-void StartVipBlink(std::shared_ptr<ServiceWorkerState> state, ServiceAccount account,
-                   unsigned generation) {
+void StartVipBlink(std::shared_ptr<ServiceWorkerState> state, unsigned generation) {
   ServiceShared& s = Shared();
   {
     std::lock_guard lock(s.blinkMutex);
     ++s.blinkers;
   }
-  std::thread([state = std::move(state), account = std::move(account), generation] {
+  std::thread([state = std::move(state), generation] {
     ServiceShared& s = Shared();
     const auto current = [&] {
       std::shared_lock lock(s.gate);
       return s.open && state->blinkGate && state->vipBlinking != 0 &&
              state->blinkGeneration == generation;
     };
-    if (current() && state->serviceLinked == 0) {
-      // A notice came before the player asked: the chat is made ready, hidden.
-      if (!CServiceLibrary::Instance().SetAccount(account.site, account.account)) {
-        Post(state->window, kMsgServiceExportMissing, 0);
-      }
-      RequestServiceLink(account, state->window, 0, state.get());
-    }
     WPARAM shown = 1;
     int64_t due = platform::NowMs();
     while (current()) {

@@ -2,10 +2,11 @@
 // customer-service parameter, the texts handed to the user-interface thread with their messages,
 // the library's notice callback, the request for the chat address, and the VIP button's blinker.
 //
-// Threads: the library calls its callback on a thread of its own, and the blinker asks the
-// library for the chat address from its worker. Neither touches a window: they post to the game
-// window's handle (a post to a window that is gone is dropped) and what they share with the
-// window lives in a ServiceWorkerState that outlives it.
+// Threads: the library calls its callback on a thread of its own; every call into the library is
+// made on the user-interface thread (the library answers at once). The callback and the VIP
+// button's blinker touch no window: they post to the game window's handle (a post to a window
+// that is gone is dropped) and what they share with the window lives in a ServiceWorkerState
+// that outlives it.
 #pragma once
 
 #include <array>
@@ -32,8 +33,6 @@ inline constexpr UINT kMsgCloseChat = WM_USER + 206;  // 1230
 inline constexpr UINT kMsgVipBlinkFrame = WM_USER + 307;
 // A blinker ended with the window still open: the caption is drawn again.
 inline constexpr UINT kMsgVipBlinkEnd = WM_USER + 308;
-// A worker found an export missing that the player must hear of (wParam: 0 "setacc").
-inline constexpr UINT kMsgServiceExportMissing = WM_USER + 309;
 
 inline constexpr int kVipBlinkStepMs = 600;
 // The VIP button's blinker starts once the window is on show; until then it looks again at this
@@ -50,8 +49,7 @@ using ServiceFields = std::array<std::string, 7>;
 // or one without "|".
 std::optional<ServiceFields> SplitServiceParam(std::string_view parameter);
 
-// What a worker needs to ask the library for the chat address, copied on the user-interface
-// thread.
+// What the library is asked for the chat address with.
 struct ServiceAccount {
   std::string site;
   std::string player;   // the first field
@@ -80,7 +78,8 @@ size_t PendingServiceParcels();
 
 // The window the library's notices go to: the game window created last, until it goes.
 void SetServiceTarget(HWND window);
-void ReleaseServiceTarget(HWND window);
+// True when `window` was the target.
+bool ReleaseServiceTarget(HWND window);
 // The callback given to the library: copies the text, hands it to the target window with
 // message 1229; answers 1 when it was posted, 0 when no window takes notices (the game window is
 // gone, or the program is ending).
@@ -91,11 +90,9 @@ int32_t ServiceCallback(const char* text);
 bool RequestServiceLink(const ServiceAccount& account, HWND target, int showFlag,
                         ServiceWorkerState* state);
 
-// Starts a blinker: when the chat address was not asked yet it asks for it ("setacc", then
-// "setlnk" with show flag 0); then, while the button blinks and it is the newest blinker, it
-// posts a frame every 600 ms, the button shown and left out in turn.
-void StartVipBlink(std::shared_ptr<ServiceWorkerState> state, ServiceAccount account,
-                   unsigned generation);
+// Starts a blinker: while the button blinks and it is the newest blinker, it posts a frame every
+// 600 ms, the button shown and left out in turn.
+void StartVipBlink(std::shared_ptr<ServiceWorkerState> state, unsigned generation);
 // Blinkers whose thread has not ended yet.
 int RunningVipBlinkers();
 

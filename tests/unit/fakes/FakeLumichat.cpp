@@ -1,9 +1,13 @@
 // A stand-in for the customer-service library, loaded by the binding like the real one. It
 // records every call with its arguments (the raw 8-bit texts), answers as the test sets it, and
-// calls the registered callback from a thread of its own when the test asks. Built several times
+// calls the registered callback from a thread of its own when the test asks. It notes the thread
+// of each call, and can hold "setacc" as a slow service would. Built several times
 // with some exports left out (FAKE_NO_INIT, FAKE_NO_SETACC, FAKE_NO_ONGETLOK, FAKE_NO_SETLNK).
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -25,6 +29,11 @@ std::string gLinkBuffer;
 std::atomic<Notice> gCallback{nullptr};
 std::atomic<int> gInside{0};
 std::atomic<int> gOverlaps{0};
+std::vector<pid_t> gThreads;  // the thread of each call
+// "setacc" waits while held, at most the time set.
+std::condition_variable gReleased;
+bool gHeld = false;
+int gHoldMs = 0;
 
 // Notes one call; the short pause inside makes calls that are not serialised overlap.
 void Record(std::initializer_list<const char*> parts) {
@@ -38,6 +47,7 @@ void Record(std::initializer_list<const char*> parts) {
   {
     std::lock_guard lock(gMutex);
     gCalls.push_back(line);
+    gThreads.push_back(gettid());
   }
   --gInside;
 }
@@ -56,7 +66,8 @@ FAKE_EXPORT bool init(const char* a, const char* b, const char* c, const char* d
 #ifndef FAKE_NO_SETACC
 FAKE_EXPORT bool setacc(const char* a, const char* b, const char* c, const char* d) {
   Record({"setacc", a, b, c, d});
-  std::lock_guard lock(gMutex);
+  std::unique_lock lock(gMutex);
+  gReleased.wait_for(lock, std::chrono::milliseconds(gHoldMs), [] { return !gHeld; });
   return gSetAccResult;
 }
 #endif
@@ -99,6 +110,27 @@ FAKE_EXPORT const char* fake_call(int i) {
   std::lock_guard lock(gMutex);
   copy = i >= 0 && i < static_cast<int>(gCalls.size()) ? gCalls[static_cast<size_t>(i)] : "";
   return copy.c_str();
+}
+
+// From now on "setacc" answers only once released, or after `ms` at the latest.
+FAKE_EXPORT void fake_hold_setacc(int ms) {
+  std::lock_guard lock(gMutex);
+  gHeld = true;
+  gHoldMs = ms;
+}
+
+FAKE_EXPORT void fake_release() {
+  {
+    std::lock_guard lock(gMutex);
+    gHeld = false;
+  }
+  gReleased.notify_all();
+}
+
+// The thread (its system id) call `i` was made on, or 0.
+FAKE_EXPORT pid_t fake_call_thread(int i) {
+  std::lock_guard lock(gMutex);
+  return i >= 0 && i < static_cast<int>(gThreads.size()) ? gThreads[static_cast<size_t>(i)] : 0;
 }
 
 FAKE_EXPORT int fake_overlaps() {
