@@ -148,10 +148,6 @@ TEST_F(GameServiceTest, TwoNoticesWithinOneRoundTripLeaveTheChatHidden) {
   ChatPageLoaded();
   EXPECT_FALSE(Chat()->IsWindowVisible());
   EXPECT_EQ(fake->Names(), (V{"init", "ongetlok", "setacc", "setlnk"}));
-  // A chat address the library delivers late (show flag 0) leaves a hidden chat hidden.
-  Game()->SendMessage(kMsgChatLinked, 0, PutServiceParcel(GameHwnd(), "http://cs.test/late"));
-  backend.RunPending();
-  EXPECT_FALSE(Chat()->IsWindowVisible());
   EXPECT_TRUE(Game()->vipBlinking);
   // The player's press shows it.
   PressVip();

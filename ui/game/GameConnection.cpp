@@ -89,8 +89,7 @@ void CSlignGame::OpenChat() {
 void CSlignGame::OnChatLinked(int showFlag, LPARAM parcel) {
   StoreServiceReply(TakeServiceParcel(parcel));
   if (CVipmsgWnd* chat = chatWindow.get()) {
-    // Only the player's own request shows a chat made ready earlier.
-    if (showFlag != 0) chat->ShowWindow(SW_SHOW);
+    chat->ShowWindow(SW_SHOW);
   } else {
     auto* panel = new CVipmsgWnd(this, serviceReply, showFlag);
     if (panel->Create()) {
