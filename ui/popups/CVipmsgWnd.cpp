@@ -90,9 +90,11 @@ int CVipmsgWnd::OnCreate() {
     }
   }
   // The page fills the panel below its title bar: the panel comes on screen only once the page
-  // has been drawn.
+  // has been drawn. Painted plainly, as the other panels are (a composited view may present one
+  // black frame as it comes on screen).
   if (!browser_.Create(this, RECT{0, kChatTitleHeight, width, height}, kChatBrowserId, site_,
-                       std::move(trusted), /*revealWhenDrawn=*/true)) {
+                       std::move(trusted), /*revealWhenDrawn=*/true,
+                       /*accelerated=*/false)) {
     return -1;
   }
   browser_.ShowWindow(true);

@@ -34,9 +34,10 @@ int CWebPanel::OnCreate() {
   offset_ = Placement({frame.Width(), frame.Height()});
   FollowGame();
   // The page fills the panel; the panel paints nothing of its own, so it comes on screen only
-  // once the page has been drawn.
+  // once the page has been drawn. Painted plainly, not through the engine's compositor: a
+  // composited view put on screen may present one black frame before its page on a busy machine.
   if (!browser_.Create(this, RECT{0, 0, size_.cx, size_.cy}, controlId_, site_, {},
-                       /*revealWhenDrawn=*/true)) {
+                       /*revealWhenDrawn=*/true, /*accelerated=*/false)) {
     return -1;
   }
   // Only the documents of the panel's own first address may use its script object.
