@@ -155,6 +155,7 @@ void GtkWindowImpl::Show(int cmd) {
       break;
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
+      minimised_ = true;
       gtk_widget_show(w);
       gtk_window_iconify(window_);
       break;
@@ -163,8 +164,14 @@ void GtkWindowImpl::Show(int cmd) {
       gtk_widget_show(w);
       break;
     case SW_RESTORE:
-      gtk_window_deiconify(window_);
-      gtk_window_unmaximize(window_);
+      // A minimised window comes back as it was before (a maximised one stays maximised); only
+      // a window that is not minimised leaves its maximised state.
+      if (minimised_) {
+        minimised_ = false;
+        gtk_window_deiconify(window_);
+      } else {
+        gtk_window_unmaximize(window_);
+      }
       gtk_widget_show(w);
       break;
     default:
@@ -621,6 +628,10 @@ gboolean GtkWindowImpl::OnMap(GtkWidget*, GdkEvent*, gpointer data) {
 
 gboolean GtkWindowImpl::OnState(GtkWidget*, GdkEventWindowState* e, gpointer data) {
   auto* self = static_cast<GtkWindowImpl*>(data);
+  // The desktop may minimise or bring back the window too (its taskbar, the window manager).
+  if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0) {
+    self->minimised_ = (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  }
   dispatch::State(self->hwnd_, (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0,
                   (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0);
   return FALSE;
