@@ -210,6 +210,39 @@ TEST_F(ChatPanelTest, TheTitleBarDragsThePanelInsideTheGameWindowOnly) {
                               game.bottom - 50}));
 }
 
+// Its place in the game window survives the game window's changes: centred it stays centred
+// (the game window reappears briefly at its normal size as it comes back maximised), and a place
+// the player dragged it to is kept, pulled in only while the game window is too small for it.
+TEST_F(ChatPanelTest, ItKeepsItsPlaceThroughTheGameWindowsChanges) {
+  OpenChat();
+  const auto at = [&](int x, int y) { return RECT{x, y, x + 831, y + 673}; };
+  Game()->MoveWindow(0, 0, 1920, 1080);
+  EXPECT_EQ(ChatRect(), at(544, 203));
+  Game()->MoveWindow(310, 111, 1300, 820);
+  EXPECT_EQ(ChatRect(), at(310 + 234, 111 + 73));
+  Game()->MoveWindow(0, 0, 1920, 1080);
+  EXPECT_EQ(ChatRect(), at(544, 203));
+  Game()->ShowWindow(SW_HIDE);
+  Game()->ShowWindow(SW_SHOW);
+  Game()->ShowWindow(SW_MINIMIZE);
+  Game()->ShowWindow(SW_RESTORE);
+  EXPECT_EQ(ChatRect(), at(544, 203));
+
+  // Dragged 500 right and 100 down.
+  backend.cursor = {544 + 300, 203 + 10};
+  backend.MouseDown(chat, {300, 10});
+  backend.cursor = {544 + 800, 203 + 110};
+  backend.MouseMove(chat, {800, 110});
+  backend.MouseUp(chat, {800, 110});
+  EXPECT_EQ(ChatRect(), at(1044, 303));
+  Game()->MoveWindow(0, 0, 1300, 820);
+  EXPECT_EQ(ChatRect(), at(1300 - 831, 820 - 673));
+  Game()->MoveWindow(0, 0, 1920, 1080);
+  EXPECT_EQ(ChatRect(), at(1044, 303));
+  Game()->MoveWindow(100, 50, 1920, 1080);
+  EXPECT_EQ(ChatRect(), at(1144, 353));
+}
+
 TEST_F(ChatPanelTest, ItHidesAndShowsWithTheGameWindow) {
   OpenChat();
   ASSERT_TRUE(Chat()->IsWindowVisible());

@@ -75,10 +75,7 @@ int CVipmsgWnd::OnCreate() {
   LoadSkinImage(skin::kChatTitleBar, &titleImage_);
   closeButton = {width - closeImage_.Width(), 2, width, 22};
 
-  CWnd* game = CWnd::FromHandle(game_);
-  RECT outer;
-  game->GetWindowRect(&outer);
-  PlaceInGame({(outer.Width() - width) / 2, (outer.Height() - height) / 2});
+  PlaceInGame();
 
   captionFont_ = CreateFamilyFont("宋体", 13, /*bold=*/true);
 
@@ -100,21 +97,32 @@ int CVipmsgWnd::OnCreate() {
   return 0;
 }
 
-void CVipmsgWnd::PlaceInGame(POINT offset) {
-  CWnd* game = CWnd::FromHandle(game_);
-  if (game == nullptr) return;
+POINT CVipmsgWnd::VisibleOffset(POINT offset) const {
+  const CWnd* game = CWnd::FromHandle(game_);
+  if (game == nullptr) return offset;
   RECT outer;
   game->GetWindowRect(&outer);
   // Inside the game window wherever there is room; a game window smaller than the panel keeps
   // the panel's top-left corner in it.
   offset.x = std::max(0, std::min(offset.x, outer.Width() - width));
   offset.y = std::max(0, std::min(offset.y, outer.Height() - height));
-  offset_ = offset;
-  MoveWindow(outer.left + offset.x, outer.top + offset.y, width, height, TRUE);
+  return offset;
+}
+
+void CVipmsgWnd::PlaceInGame() {
+  CWnd* game = CWnd::FromHandle(game_);
+  if (game == nullptr) return;
+  RECT outer;
+  game->GetWindowRect(&outer);
+  // The place is only pulled in here, never changed: a game window that is small for a moment
+  // (coming back maximised it shows at its normal size first) leaves it where it was.
+  const POINT at = VisibleOffset(
+      dragged_ ? offset_ : POINT{(outer.Width() - width) / 2, (outer.Height() - height) / 2});
+  MoveWindow(outer.left + at.x, outer.top + at.y, width, height, TRUE);
 }
 
 void CVipmsgWnd::FollowGameWindow() {
-  PlaceInGame(offset_);
+  PlaceInGame();
 }
 
 void CVipmsgWnd::OnPaint() {
@@ -133,7 +141,11 @@ void CVipmsgWnd::OnPaint() {
 void CVipmsgWnd::OnMouseMove(POINT p) {
   if (dragging_) {
     const POINT now = platform::GetCursorPos();
-    PlaceInGame({dragOffset_.x + now.x - dragPointer_.x, dragOffset_.y + now.y - dragPointer_.y});
+    // The player's place, as far as it lies in the game window now.
+    offset_ = VisibleOffset(
+        {dragOffset_.x + now.x - dragPointer_.x, dragOffset_.y + now.y - dragPointer_.y});
+    dragged_ = true;
+    PlaceInGame();
     return;
   }
   if (closeButton.Contains(p)) {
@@ -155,10 +167,15 @@ void CVipmsgWnd::OnLButtonDown(POINT p) {
     }
     return;
   }
-  // The title bar drags the panel, inside the game window only.
+  // The title bar drags the panel, inside the game window only, from where it is on screen.
+  const CWnd* game = CWnd::FromHandle(game_);
+  if (game == nullptr) return;
   dragging_ = true;
   dragPointer_ = platform::GetCursorPos();
-  dragOffset_ = offset_;
+  RECT outer, panel;
+  game->GetWindowRect(&outer);
+  GetWindowRect(&panel);
+  dragOffset_ = {panel.left - outer.left, panel.top - outer.top};
   SetCapture();
 }
 

@@ -77,8 +77,11 @@ class CVipmsgWnd : public CWnd, public IJSDispatch, public CWebEvents {
   void OnDestroy();
   // Asks the game window to close the chat, as the close button does.
   void RequestClose();
-  // Moves the panel to `offset` from the game window's top-left corner, kept inside it.
-  void PlaceInGame(POINT offset);
+  // Puts the panel at its place in the game window: centred until the player drags it, then
+  // where the player left it, pulled in as far as the game window is too small for it now.
+  void PlaceInGame();
+  // `offset` from the game window's top-left corner, moved to lie inside the game window.
+  POINT VisibleOffset(POINT offset) const;
 
   HWND game_;
   std::string pageUrl_;
@@ -92,5 +95,6 @@ class CVipmsgWnd : public CWnd, public IJSDispatch, public CWebEvents {
   bool dragging_ = false;
   POINT dragPointer_{};
   POINT dragOffset_{};
-  POINT offset_{};  // the panel's place in the game window
+  bool dragged_ = false;
+  POINT offset_{};  // where the player dragged the panel to in the game window
 };
