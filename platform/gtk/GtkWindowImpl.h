@@ -127,6 +127,8 @@ class GtkWindowImpl : public NativeWindow {
   bool placePending_ = false;
   // Minimised by the program or the desktop, and not brought back since.
   bool minimised_ = false;
+  // Hidden while maximised: maximised again once on show.
+  bool remaximise_ = false;
   GtkWindow* window_;
   GtkOverlay* overlay_;
   GtkWidget* area_;

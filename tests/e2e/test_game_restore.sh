@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Restoring the game window on the real backend. A maximised game that is minimised comes back
-# maximised from a double click on the tray icon, and its maximise button then restores it to
-# 1300 x 820; a game minimised at its normal size comes back at that size, and the button
-# maximises it again.
+# maximised from a double click on the tray icon, and so it does from the boss key; its maximise
+# button then restores it to 1300 x 820. A game minimised at its normal size comes back at that
+# size, and the button maximises it again.
 source "$(dirname "$0")/harness.sh" "$@"
 source "$(dirname "$0")/launcher_windows.sh"
 source "$(dirname "$0")/game_windows.sh"
@@ -25,9 +25,19 @@ minimise_and_restore() {  # width of the game window now
 }
 
 gw_enter_game_as_guest
-icon=$(e2e_tray_icon) || e2e_fail "no icon docked in the tray"
 e2e_wait_for 30 maximised || e2e_fail "the first game is not maximised"
 
+# Hidden and shown by the boss key, again and again (the window manager may still be letting go
+# of the hidden window as it comes back), it stays maximised.
+for i in 1 2 3 4 5; do
+  xdotool key F10
+  e2e_wait_gone "$game" 30 || e2e_fail "F10 left the game on show"
+  xdotool key F10
+  e2e_wait_mapped "$game" yes 30 || e2e_fail "F10 did not bring the game back"
+  expect_at "0 0 1920 1080" "maximised game after boss-key cycle $i"
+done
+
+icon=$(e2e_tray_icon) || e2e_fail "no icon docked in the tray"
 minimise_and_restore 1920
 expect_at "0 0 1920 1080" "maximised game after the tray's restore"
 maximised || e2e_fail "the game came back no longer maximised"
