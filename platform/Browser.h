@@ -20,6 +20,7 @@ enum class BrowserEventKind {
   kBeforeNavigate,    // url: the view or one of its frames is about to navigate; cancel it
   kNavigateComplete,  // url: the main frame committed to it
   kDocumentComplete,  // url: the main frame's document finished loading
+  kLoadFailed,        // url: the main frame's load failed (refused, unreachable, ...); no document
   kWindowClosing,     // the page called window.close()
   kScriptCall,        // the page called the script object: op, args (already resolved)
   kProcessGone,       // the page's process ended; the view reloads once

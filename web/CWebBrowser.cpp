@@ -112,6 +112,9 @@ bool CWebBrowser::OnBrowserEvent(WPARAM wParam, LPARAM lParam, CWebEvents* event
     case K::kDocumentComplete:
       events->OnDocumentComplete(e->url);
       break;
+    case K::kLoadFailed:
+      events->OnNavigateError(e->url);
+      break;
     case K::kWindowClosing:
       events->OnWindowClosing();
       break;

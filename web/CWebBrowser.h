@@ -20,6 +20,8 @@ class CWebEvents {
   // The page or one of its frames is about to navigate.
   virtual void OnBeforeNavigate2(const std::string& /*url*/, bool* /*cancel*/) {}
   virtual void OnNavigateComplete2(const std::string& /*url*/) {}
+  // The page's own address could not be loaded (refused, unreachable); no document completes.
+  virtual void OnNavigateError(const std::string& /*url*/) {}
   virtual void OnDocumentComplete(const std::string& /*url*/) {}
   virtual void OnWindowClosing() {}
 };

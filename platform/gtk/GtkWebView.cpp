@@ -382,11 +382,19 @@ class GtkWebView : public NativeBrowser {
     }
   }
 
-  static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error,
+  static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
                                gpointer data) {
-    // A load the page itself replaced (a new navigation, a stop) is not a failed document.
-    if (!g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
-      static_cast<GtkWebView*>(data)->loadFailed_ = true;
+    // A load the page itself replaced (a new navigation, a stop) is not a failed document, nor
+    // is a response the engine does not show (a download).
+    if (!g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) &&
+        !g_error_matches(error, WEBKIT_POLICY_ERROR,
+                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+      auto* self = static_cast<GtkWebView*>(data);
+      self->loadFailed_ = true;
+      BrowserEvent e;
+      e.kind = BrowserEventKind::kLoadFailed;
+      e.url = uri != nullptr ? uri : "";
+      self->Raise(e);
     }
     return TRUE;  // silent: no error page
   }

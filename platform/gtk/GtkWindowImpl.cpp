@@ -149,12 +149,17 @@ void GtkWindowImpl::Show(int cmd) {
     }
   }
   switch (cmd) {
-    case SW_HIDE:
+    case SW_HIDE: {
+      GdkWindow* gw = gtk_widget_get_window(w);
+      remaximise_ = wasVisible && gw != nullptr &&
+                    (gdk_window_get_state(gw) & GDK_WINDOW_STATE_MAXIMIZED) != 0;
       StopHolding();
       gtk_widget_hide(w);
       break;
+    }
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
+      minimised_ = true;
       gtk_widget_show(w);
       gtk_window_iconify(window_);
       break;
@@ -163,8 +168,15 @@ void GtkWindowImpl::Show(int cmd) {
       gtk_widget_show(w);
       break;
     case SW_RESTORE:
-      gtk_window_deiconify(window_);
-      gtk_window_unmaximize(window_);
+      // A minimised window comes back as it was before (a maximised one stays maximised); only
+      // a window that is not minimised leaves its maximised state.
+      if (minimised_) {
+        minimised_ = false;
+        gtk_window_deiconify(window_);
+      } else {
+        remaximise_ = false;
+        gtk_window_unmaximize(window_);
+      }
       gtk_widget_show(w);
       break;
     default:
@@ -600,6 +612,14 @@ gboolean GtkWindowImpl::OnConfigure(GtkWidget*, GdkEventConfigure* e, gpointer d
 
 gboolean GtkWindowImpl::OnMap(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<GtkWindowImpl*>(data);
+  // A maximised window that was hidden comes back maximised. The toolkit asks for that as it
+  // maps the window, but a window manager still forgetting the window from its hiding may drop
+  // the request (it clears the window's state as it lets go of it); asked again once the window
+  // is on show, it keeps it.
+  if (self->remaximise_) {
+    self->remaximise_ = false;
+    gtk_window_maximize(self->window_);
+  }
   // While a window is being mapped the desktop may report a place it never ends up at (before it
   // takes the window into its frame), and may put the window where an earlier request had it.
   // Once on show, an owned window goes where the program last put it, and the program learns
@@ -621,6 +641,10 @@ gboolean GtkWindowImpl::OnMap(GtkWidget*, GdkEvent*, gpointer data) {
 
 gboolean GtkWindowImpl::OnState(GtkWidget*, GdkEventWindowState* e, gpointer data) {
   auto* self = static_cast<GtkWindowImpl*>(data);
+  // The desktop may minimise or bring back the window too (its taskbar, the window manager).
+  if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0) {
+    self->minimised_ = (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  }
   dispatch::State(self->hwnd_, (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0,
                   (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0);
   return FALSE;

@@ -125,6 +125,10 @@ class GtkWindowImpl : public NativeWindow {
   // Where the program last put the window, and whether the desktop has yet to show it there.
   RECT placed_{};
   bool placePending_ = false;
+  // Minimised by the program or the desktop, and not brought back since.
+  bool minimised_ = false;
+  // Hidden while maximised: maximised again once on show.
+  bool remaximise_ = false;
   GtkWindow* window_;
   GtkOverlay* overlay_;
   GtkWidget* area_;

@@ -210,6 +210,39 @@ TEST_F(ChatPanelTest, TheTitleBarDragsThePanelInsideTheGameWindowOnly) {
                               game.bottom - 50}));
 }
 
+// Its place in the game window survives the game window's changes: centred it stays centred
+// (the game window reappears briefly at its normal size as it comes back maximised), and a place
+// the player dragged it to is kept, pulled in only while the game window is too small for it.
+TEST_F(ChatPanelTest, ItKeepsItsPlaceThroughTheGameWindowsChanges) {
+  OpenChat();
+  const auto at = [&](int x, int y) { return RECT{x, y, x + 831, y + 673}; };
+  Game()->MoveWindow(0, 0, 1920, 1080);
+  EXPECT_EQ(ChatRect(), at(544, 203));
+  Game()->MoveWindow(310, 111, 1300, 820);
+  EXPECT_EQ(ChatRect(), at(310 + 234, 111 + 73));
+  Game()->MoveWindow(0, 0, 1920, 1080);
+  EXPECT_EQ(ChatRect(), at(544, 203));
+  Game()->ShowWindow(SW_HIDE);
+  Game()->ShowWindow(SW_SHOW);
+  Game()->ShowWindow(SW_MINIMIZE);
+  Game()->ShowWindow(SW_RESTORE);
+  EXPECT_EQ(ChatRect(), at(544, 203));
+
+  // Dragged 500 right and 100 down.
+  backend.cursor = {544 + 300, 203 + 10};
+  backend.MouseDown(chat, {300, 10});
+  backend.cursor = {544 + 800, 203 + 110};
+  backend.MouseMove(chat, {800, 110});
+  backend.MouseUp(chat, {800, 110});
+  EXPECT_EQ(ChatRect(), at(1044, 303));
+  Game()->MoveWindow(0, 0, 1300, 820);
+  EXPECT_EQ(ChatRect(), at(1300 - 831, 820 - 673));
+  Game()->MoveWindow(0, 0, 1920, 1080);
+  EXPECT_EQ(ChatRect(), at(1044, 303));
+  Game()->MoveWindow(100, 50, 1920, 1080);
+  EXPECT_EQ(ChatRect(), at(1144, 353));
+}
+
 TEST_F(ChatPanelTest, ItHidesAndShowsWithTheGameWindow) {
   OpenChat();
   ASSERT_TRUE(Chat()->IsWindowVisible());
@@ -217,6 +250,86 @@ TEST_F(ChatPanelTest, ItHidesAndShowsWithTheGameWindow) {
   EXPECT_FALSE(Chat()->IsWindowVisible());
   Game()->ShowWindow(SW_SHOW);
   EXPECT_TRUE(Chat()->IsWindowVisible());
+}
+
+// A chat page that cannot be loaded (refused, unreachable) or does not load within 15 s of the
+// press: the panel shows "客服暂时无法连接" in its title bar and as its page, and the next press
+// loads the chat page again. A page the server answers with an error is a document: it shows.
+TEST_F(ChatPanelTest, APageThatCannotBeLoadedIsSaidSoAndTheNextPressTriesAgain) {
+  Start();
+  ShowIM(kParam);
+  fake->Answer(true, true, "http://cs.test:8080/chat/?u=10086");
+  PressVip();
+  ASSERT_NE(Chat(), nullptr);
+  chat = Chat()->GetSafeHwnd();
+  const auto* page = backend.Browser(chat, kChatBrowserId);
+  const auto event = [&](platform::BrowserEventKind kind, const std::string& url) {
+    platform::BrowserEvent e;
+    e.kind = kind;
+    e.url = url;
+    backend.PageEvent(chat, kChatBrowserId, e);
+    backend.RunPending();
+  };
+  const std::string chatUrl = Chat()->PageUrl();
+  // "客服暂时无法连接" in UTF-8, as the page's address carries it.
+  const std::string line =
+      "%E5%AE%A2%E6%9C%8D%E6%9A%82%E6%97%B6%E6%97%A0%E6%B3%95%E8%BF%9E%E6%8E%A5";
+  const auto saysUnavailable = [&] {
+    return Chat()->StatusText() == "客服暂时无法连接" &&
+           page->navigations.back().starts_with("data:text/html") &&
+           page->navigations.back().find(line) != std::string::npos;
+  };
+
+  // Another press while the page loads shows no empty panel.
+  PressVip();
+  EXPECT_FALSE(Chat()->IsWindowVisible());
+  // Refused: the panel says so once its own line has been drawn.
+  event(platform::BrowserEventKind::kLoadFailed, chatUrl);
+  EXPECT_TRUE(saysUnavailable());
+  EXPECT_FALSE(Chat()->IsWindowVisible());
+  event(platform::BrowserEventKind::kDocumentComplete, page->navigations.back());
+  EXPECT_TRUE(Chat()->IsWindowVisible());
+
+  // The next press loads the chat page again, and it loads.
+  PressVip();
+  EXPECT_EQ(page->navigations.back(), chatUrl);
+  EXPECT_EQ(Chat()->StatusText(), "连接客服中...");
+  ChatPageLoaded();
+  EXPECT_TRUE(Chat()->IsWindowVisible());
+  EXPECT_FALSE(Chat()->Unavailable());
+}
+
+TEST_F(ChatPanelTest, APageThatDoesNotLoadInTimeIsSaidSoAndAnErrorAnswerShows) {
+  Start();
+  ShowIM(kParam);
+  fake->Answer(true, true, "http://cs.test:8080/chat/?u=10086");
+  PressVip();
+  ASSERT_NE(Chat(), nullptr);
+  chat = Chat()->GetSafeHwnd();
+  const auto* page = backend.Browser(chat, kChatBrowserId);
+  const int stops = page->stops;
+  backend.Advance(14900);
+  backend.RunPending();
+  EXPECT_EQ(Chat()->StatusText(), "连接客服中...");
+  EXPECT_EQ(page->navigations.size(), 1u);
+  backend.Advance(100);
+  backend.RunPending();
+  EXPECT_EQ(Chat()->StatusText(), "客服暂时无法连接");
+  EXPECT_GT(page->stops, stops);
+  ASSERT_EQ(page->navigations.size(), 2u);
+  EXPECT_TRUE(page->navigations.back().starts_with("data:text/html"));
+
+  // The next press tries again; the server answers with an error page, a document: it shows.
+  PressVip();
+  ASSERT_EQ(page->navigations.size(), 3u);
+  EXPECT_EQ(page->navigations.back(), Chat()->PageUrl());
+  ChatPageLoaded();
+  EXPECT_TRUE(Chat()->IsWindowVisible());
+  // Loaded, the deadline is over.
+  backend.Advance(20000);
+  backend.RunPending();
+  EXPECT_EQ(page->navigations.size(), 3u);
+  EXPECT_EQ(Chat()->StatusText(), "连接客服中...");
 }
 
 TEST_F(ChatPanelTest, APanelWhosePageCannotBeMadeIsNotKept) {

@@ -365,6 +365,29 @@ TEST_F(GamePanelsTest, PanelsFollowTheGameWindow) {
   EXPECT_TRUE(Activation()->IsWindowVisible());
 }
 
+// Resized from an edge, maximised or restored, the game window keeps the payment panel 400 from
+// its right edge and 40 from its top, and the activation panel in its middle.
+TEST_F(GamePanelsTest, PanelsKeepTheirPlaceWhenTheGameWindowIsResized) {
+  Start(/*accountBound=*/false);
+  ClickPay();
+  ClickBanner();
+  Load(Pay(), kPayUrl);
+  const struct {
+    RECT game;
+  } cases[] = {{{310, 111, 1610, 931}}, {{310, 111, 1510, 931}}, {{200, 111, 1510, 931}},
+               {{200, 60, 1510, 700}},  {{0, 0, 1920, 1080}},    {{310, 111, 1610, 931}}};
+  for (const auto& c : cases) {
+    Game()->MoveWindow(c.game.left, c.game.top, c.game.Width(), c.game.Height());
+    EXPECT_EQ(Rec(Pay()).rect, (RECT{c.game.right - 400, c.game.top + 40, c.game.right - 400 + 238,
+                                     c.game.top + 40 + 270}))
+        << c.game.left << "," << c.game.top << " " << c.game.Width() << "x" << c.game.Height();
+    const int x = c.game.left + (c.game.Width() - 479) / 2;
+    const int y = c.game.top + (c.game.Height() - 287) / 2;
+    EXPECT_EQ(Rec(Activation()).rect, (RECT{x, y, x + 479, y + 287}))
+        << c.game.Width() << "x" << c.game.Height();
+  }
+}
+
 TEST_F(GamePanelsTest, PanelsOpenWhileTheGameWindowGoesLeaveNothingBehind) {
   Start(/*accountBound=*/false);
   ClickPay();

@@ -131,6 +131,22 @@ void Portal::Install(httplib::Server& server) {
       if (!delayPrefix_.empty() && req.path.rfind(delayPrefix_, 0) == 0) delayMs = delayMs_;
     }
     if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    // ... or make them fail: a server error, or a refused connection (sent on to a loopback
+    // port where nothing listens).
+    std::string fail;
+    {
+      std::lock_guard lock(mutex_);
+      if (!failPrefix_.empty() && req.path.rfind(failPrefix_, 0) == 0) fail = failAnswer_;
+    }
+    if (fail == "500") {
+      res.status = 500;
+      ReplyText(res, "Internal Server Error\n");
+      return HandlerResponse::Handled;
+    }
+    if (fail == "refuse") {
+      res.set_redirect("http://127.0.0.1:1/", 302);
+      return HandlerResponse::Handled;
+    }
     return ServeDynamicPage(req, res) ? HandlerResponse::Handled : HandlerResponse::Unhandled;
   });
   server.set_logger([this](const Request& req, const Response& res) {
@@ -186,11 +202,16 @@ void Portal::ServeControl(const Request& req, Response& res) {
     agentOnline_ = true;
     delayPrefix_.clear();
     delayMs_ = 0;
+    failPrefix_.clear();
+    failAnswer_.clear();
   } else if (post && req.path == "/__heartbeat") {
     heartbeatAnswer_ = req.get_param_value("answer");
   } else if (post && req.path == "/__delay") {
     delayPrefix_ = req.get_param_value("path");
     delayMs_ = std::clamp(std::atoi(req.get_param_value("ms").c_str()), 0, 60000);
+  } else if (post && req.path == "/__fail") {
+    failPrefix_ = req.get_param_value("path");
+    failAnswer_ = req.get_param_value("answer");
   } else if (post && req.path == "/__notice") {
     const uint64_t id = nextNotice_++;
     notices_.push_back({id, req.get_param_value("uid"), req.get_param_value("text")});

@@ -76,6 +76,8 @@ class Portal {
   bool agentOnline_ = true;
   std::string delayPrefix_;  // answers of paths starting with it wait delayMs_ first
   int delayMs_ = 0;
+  std::string failPrefix_;  // answers of paths starting with it fail as failAnswer_ says
+  std::string failAnswer_;
 };
 
 }  // namespace portal

@@ -164,7 +164,6 @@ void CSlignGame::ToggleMaximize() {
   } else {
     SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE);
   }
-  if (CPayWnd* pay = payWindow.get()) pay->MoveTo({width - 400, 40});
 }
 
 void CSlignGame::AskLeaveGame() {
@@ -279,6 +278,7 @@ LRESULT CSlignGame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       OnSize(wParam, LOWORD(static_cast<uintptr_t>(lParam)),
              HIWORD(static_cast<uintptr_t>(lParam)));
       FollowChat();
+      PlacePanels();
       break;
     case WM_MOVE:
       FollowChat();

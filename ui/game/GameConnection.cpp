@@ -80,7 +80,7 @@ void CSlignGame::ShowServiceExportMissing() {
 
 void CSlignGame::OpenChat() {
   if (CVipmsgWnd* chat = chatWindow.get()) {
-    chat->ShowWindow(SW_SHOW);
+    chat->Open();
     return;
   }
   if (ServiceSetAccount()) ServiceSetLink(1);

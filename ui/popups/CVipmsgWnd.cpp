@@ -34,6 +34,36 @@ namespace {
 
 constexpr uint32_t kStatusColour = 0xFF000000;
 constexpr DWORD kChatStyle = WS_POPUP;
+constexpr UINT_PTR kLoadDeadlineTimer = 1;
+// Posted to itself when the page's load failed: the panel acts once the engine's event is over.
+constexpr UINT kMsgPageFailed = WM_USER + 1;
+
+// The page the panel shows when the chat page cannot be loaded: one plain line, drawn by the
+// engine like any page, so the panel comes on screen the same way.
+std::string UnavailablePage() {
+  const std::string html =
+      std::string(
+          "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body style=\"margin:0;"
+          "height:100vh;display:flex;align-items:center;justify-content:center;"
+          "background:#f4f4f4;color:#333;font:16px sans-serif\">") +
+      kChatUnavailableText + "</body></html>";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string url = "data:text/html;charset=utf-8,";
+  for (const unsigned char c : html) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 0xF];
+    }
+  }
+  return url;
+}
+
+bool IsUnavailablePage(const std::string& url) {
+  return url.starts_with("data:");
+}
 
 // The game window the launcher holds, which the close requests go to.
 HWND LaunchersGameWindow() {
@@ -75,10 +105,7 @@ int CVipmsgWnd::OnCreate() {
   LoadSkinImage(skin::kChatTitleBar, &titleImage_);
   closeButton = {width - closeImage_.Width(), 2, width, 22};
 
-  CWnd* game = CWnd::FromHandle(game_);
-  RECT outer;
-  game->GetWindowRect(&outer);
-  PlaceInGame({(outer.Width() - width) / 2, (outer.Height() - height) / 2});
+  PlaceInGame();
 
   captionFont_ = CreateFamilyFont("宋体", 13, /*bold=*/true);
 
@@ -98,25 +125,70 @@ int CVipmsgWnd::OnCreate() {
     return -1;
   }
   browser_.ShowWindow(true);
-  browser_.Navigate(pageUrl_);
+  LoadPage();
   return 0;
 }
 
-void CVipmsgWnd::PlaceInGame(POINT offset) {
-  CWnd* game = CWnd::FromHandle(game_);
-  if (game == nullptr) return;
+void CVipmsgWnd::LoadPage() {
+  page_ = Page::kLoading;
+  browser_.Navigate(pageUrl_);
+  if (showOnLoad_ != 0) SetTimer(kLoadDeadlineTimer, kChatLoadDeadlineMs);
+}
+
+void CVipmsgWnd::Open() {
+  showOnLoad_ = 1;
+  switch (page_) {
+    case Page::kLoaded:
+      ShowWindow(SW_SHOW);
+      break;
+    case Page::kLoading:
+      SetTimer(kLoadDeadlineTimer, kChatLoadDeadlineMs);
+      break;
+    case Page::kFailed:
+      // Another try: the panel keeps what it shows until the page has loaded or failed again.
+      statusText_ = kChatConnectingText;
+      Invalidate();
+      LoadPage();
+      break;
+  }
+}
+
+void CVipmsgWnd::ShowUnavailable() {
+  KillTimer(kLoadDeadlineTimer);
+  if (page_ != Page::kLoading) return;
+  page_ = Page::kFailed;
+  browser_.Stop();
+  statusText_ = kChatUnavailableText;
+  Invalidate();
+  browser_.Navigate(UnavailablePage());
+}
+
+POINT CVipmsgWnd::VisibleOffset(POINT offset) const {
+  const CWnd* game = CWnd::FromHandle(game_);
+  if (game == nullptr) return offset;
   RECT outer;
   game->GetWindowRect(&outer);
   // Inside the game window wherever there is room; a game window smaller than the panel keeps
   // the panel's top-left corner in it.
   offset.x = std::max(0, std::min(offset.x, outer.Width() - width));
   offset.y = std::max(0, std::min(offset.y, outer.Height() - height));
-  offset_ = offset;
-  MoveWindow(outer.left + offset.x, outer.top + offset.y, width, height, TRUE);
+  return offset;
+}
+
+void CVipmsgWnd::PlaceInGame() {
+  CWnd* game = CWnd::FromHandle(game_);
+  if (game == nullptr) return;
+  RECT outer;
+  game->GetWindowRect(&outer);
+  // The place is only pulled in here, never changed: a game window that is small for a moment
+  // (coming back maximised it shows at its normal size first) leaves it where it was.
+  const POINT at = VisibleOffset(
+      dragged_ ? offset_ : POINT{(outer.Width() - width) / 2, (outer.Height() - height) / 2});
+  MoveWindow(outer.left + at.x, outer.top + at.y, width, height, TRUE);
 }
 
 void CVipmsgWnd::FollowGameWindow() {
-  PlaceInGame(offset_);
+  PlaceInGame();
 }
 
 void CVipmsgWnd::OnPaint() {
@@ -135,7 +207,11 @@ void CVipmsgWnd::OnPaint() {
 void CVipmsgWnd::OnMouseMove(POINT p) {
   if (dragging_) {
     const POINT now = platform::GetCursorPos();
-    PlaceInGame({dragOffset_.x + now.x - dragPointer_.x, dragOffset_.y + now.y - dragPointer_.y});
+    // The player's place, as far as it lies in the game window now.
+    offset_ = VisibleOffset(
+        {dragOffset_.x + now.x - dragPointer_.x, dragOffset_.y + now.y - dragPointer_.y});
+    dragged_ = true;
+    PlaceInGame();
     return;
   }
   if (closeButton.Contains(p)) {
@@ -157,10 +233,15 @@ void CVipmsgWnd::OnLButtonDown(POINT p) {
     }
     return;
   }
-  // The title bar drags the panel, inside the game window only.
+  // The title bar drags the panel, inside the game window only, from where it is on screen.
+  const CWnd* game = CWnd::FromHandle(game_);
+  if (game == nullptr) return;
   dragging_ = true;
   dragPointer_ = platform::GetCursorPos();
-  dragOffset_ = offset_;
+  RECT outer, panel;
+  game->GetWindowRect(&outer);
+  GetWindowRect(&panel);
+  dragOffset_ = {panel.left - outer.left, panel.top - outer.top};
   SetCapture();
 }
 
@@ -194,8 +275,18 @@ void CVipmsgWnd::OnDialogBoxTopInfo(std::string parameter) {
   Invalidate();
 }
 
-void CVipmsgWnd::OnDocumentComplete(const std::string&) {
+void CVipmsgWnd::OnDocumentComplete(const std::string& url) {
+  if (IsUnavailablePage(url)) {
+    if (page_ != Page::kFailed) return;  // another try has begun meanwhile
+  } else {
+    page_ = Page::kLoaded;
+    KillTimer(kLoadDeadlineTimer);
+  }
   if (showOnLoad_ != 0) ShowWindow(SW_SHOW);
+}
+
+void CVipmsgWnd::OnNavigateError(const std::string& url) {
+  if (!IsUnavailablePage(url)) PostMessage(kMsgPageFailed);
 }
 
 void CVipmsgWnd::OnNewWindow3(const std::string&, bool*) {
@@ -257,6 +348,12 @@ LRESULT CVipmsgWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       OnDestroy();
       break;
+    case WM_TIMER:
+      if (wParam == kLoadDeadlineTimer) ShowUnavailable();
+      return 0;
+    case kMsgPageFailed:
+      ShowUnavailable();
+      return 0;
     case platform::WM_BROWSEREVENT:
       if (browser_.OnBrowserEvent(wParam, lParam, this)) return 0;
       break;

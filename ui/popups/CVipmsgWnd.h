@@ -21,6 +21,10 @@ inline constexpr int kChatWidth = 831;
 inline constexpr int kChatHeight = 673;
 inline constexpr int kChatTitleHeight = 30;
 inline constexpr const char* kChatConnectingText = "连接客服中...";
+// What the panel says, in its title bar and its page area, when the chat page cannot be loaded.
+inline constexpr const char* kChatUnavailableText = "客服暂时无法连接";
+// How long a chat the player asked for waits for its page before it says so.
+inline constexpr UINT kChatLoadDeadlineMs = 15000;
 
 // What a "DialogBoxTopInfo" parameter ("name|state|...") does to the status line `current`.
 struct TopInfo {
@@ -50,11 +54,17 @@ class CVipmsgWnd : public CWnd, public IJSDispatch, public CWebEvents {
   void OnDialogBoxTopInfo(std::string parameter) override;
   // The page's events.
   void OnDocumentComplete(const std::string& url) override;
+  void OnNavigateError(const std::string& url) override;
   void OnNewWindow3(const std::string& url, bool* cancel) override;
   void OnWindowClosing() override;
 
   // Keeps the panel at its place inside the game window after the game window moved.
   void FollowGameWindow();
+  // The player asks for the chat: a loaded page shows at once, a loading one once it has
+  // loaded, and a page that could not be loaded is loaded again.
+  void Open();
+  // Its page could not be loaded, and the panel says so.
+  bool Unavailable() const { return page_ == Page::kFailed; }
 
   const std::string& StatusText() const { return statusText_; }
   const std::string& PageUrl() const { return pageUrl_; }
@@ -77,10 +87,20 @@ class CVipmsgWnd : public CWnd, public IJSDispatch, public CWebEvents {
   void OnDestroy();
   // Asks the game window to close the chat, as the close button does.
   void RequestClose();
-  // Moves the panel to `offset` from the game window's top-left corner, kept inside it.
-  void PlaceInGame(POINT offset);
+  // Loads the chat page, and gives it until the deadline when the player waits for it.
+  void LoadPage();
+  // The chat page could not be loaded (or not in time): the panel shows its own line instead.
+  void ShowUnavailable();
+  // Puts the panel at its place in the game window: centred until the player drags it, then
+  // where the player left it, pulled in as far as the game window is too small for it now.
+  void PlaceInGame();
+  // `offset` from the game window's top-left corner, moved to lie inside the game window.
+  POINT VisibleOffset(POINT offset) const;
+
+  enum class Page { kLoading, kLoaded, kFailed };
 
   HWND game_;
+  Page page_ = Page::kLoading;
   std::string pageUrl_;
   int showOnLoad_;
   std::string statusText_ = kChatConnectingText;
@@ -92,5 +112,6 @@ class CVipmsgWnd : public CWnd, public IJSDispatch, public CWebEvents {
   bool dragging_ = false;
   POINT dragPointer_{};
   POINT dragOffset_{};
-  POINT offset_{};  // the panel's place in the game window
+  bool dragged_ = false;
+  POINT offset_{};  // where the player dragged the panel to in the game window
 };

@@ -29,9 +29,6 @@ void CWebPanel::PostNcDestroy() {
 int CWebPanel::OnCreate() {
   CSlignGame* game = game_.get();
   if (game == nullptr) return -1;
-  RECT frame;
-  game->GetWindowRect(&frame);
-  offset_ = Placement({frame.Width(), frame.Height()});
   FollowGame();
   // The page fills the panel; the panel paints nothing of its own, so it comes on screen only
   // once the page has been drawn. Painted plainly, not through the engine's compositor: a
@@ -53,15 +50,12 @@ void CWebPanel::OnDestroy() {
   browser_.DestroyWindow();
 }
 
-void CWebPanel::MoveTo(POINT client) {
-  offset_ = client;
-  FollowGame();
-}
-
 void CWebPanel::FollowGame() {
   CSlignGame* game = game_.get();
   if (game == nullptr || GetSafeHwnd() == kNoWindow) return;
-  POINT at = offset_;
+  RECT frame;
+  game->GetWindowRect(&frame);
+  POINT at = Placement({frame.Width(), frame.Height()});
   game->ClientToScreen(&at);
   MoveWindow(at.x, at.y, size_.cx, size_.cy, TRUE);
 }

@@ -1,9 +1,9 @@
 // A page panel of the game window: a small tool window that lies over the game window's client
-// area at a fixed point, shows one page with a script object, and stays hidden until that page
-// has loaded; shown, it comes on screen once the page has been drawn (the player never sees an
-// empty frame). The game window holds it by a WndRef,
-// keeps it in place when it moves, hides and shows it with itself, and ends it with WM_CLOSE;
-// the panel deletes itself once its window is gone.
+// area at a point set by the game window's size, shows one page with a script object, and stays
+// hidden until that page has loaded; shown, it comes on screen once the page has been drawn (the
+// player never sees an empty frame). The game window holds it by a WndRef, keeps it at its point
+// when it moves or changes size, hides and shows it with itself, and ends it with WM_CLOSE; the
+// panel deletes itself once its window is gone.
 #pragma once
 
 #include <string>
@@ -23,10 +23,8 @@ class CWebPanel : public CWnd, public IJSDispatch, public CWebEvents {
   // made; the caller then deletes the object.
   bool Create(CSlignGame* game);
 
-  // Where the panel lies in the game window's client area; it goes there at once.
-  void MoveTo(POINT client);
-  POINT Offset() const { return offset_; }
-  // Back over its point of the game window (after the game window moved).
+  // Back over its point of the game window, which it takes from the game window's size now
+  // (after the game window moved, was resized, maximised or restored).
   void FollowGame();
   // The game window was shown or hidden: a panel whose page has loaded goes with it.
   void FollowGameVisibility(bool gameVisible);
@@ -41,8 +39,8 @@ class CWebPanel : public CWnd, public IJSDispatch, public CWebEvents {
 
  protected:
   CWebPanel(SIZE size, int controlId);
-  // The address the panel opens, and its first point in the game window (from the game
-  // window's outer size).
+  // The address the panel opens, and its point in the game window (from the game window's
+  // outer size).
   virtual std::string PageUrl() const = 0;
   virtual POINT Placement(SIZE gameSize) const = 0;
   // The desktop asks the panel to close (the window manager's close button or Alt+F4).
@@ -60,6 +58,5 @@ class CWebPanel : public CWnd, public IJSDispatch, public CWebEvents {
   CWebBrowser browser_;
   SIZE size_;
   int controlId_;
-  POINT offset_;
   bool revealed_ = false;
 };
