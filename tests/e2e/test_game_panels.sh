@@ -56,6 +56,17 @@ e2e_mapped "$pay" || e2e_fail "the payment link closed the panel"
 e2e_click_at "$pay" 219 14
 e2e_wait_gone "$pay" 30 || e2e_fail "closedBox did not close the payment panel"
 
+# Each opening comes on screen drawn: a black frame shows on some openings only, so the panel is
+# opened and closed a few more times, each watched from its mapping on.
+for round in 1 2 3; do
+  e2e_click_at "$game" $((W - 353)) 20
+  pay=$(lw_window_of_size 238 270 60) || e2e_fail "no payment panel in round $round"
+  e2e_expect_no_black_frame 238x270+$((W - 400))+40 1 pay-again$round
+  wait_painted 238x270+$((W - 400))+40 60 || e2e_fail "the payment page was never painted in round $round"
+  e2e_click_at "$pay" 219 14
+  e2e_wait_gone "$pay" 30 || e2e_fail "closedBox did not close the payment panel in round $round"
+done
+
 # Activation: the trial banner opens the panel in the middle of the game window.
 banner="136x22+$((W - 532))+9"
 e2e_click_at "$game" $((W - 464)) 20

@@ -268,9 +268,13 @@ TEST(LumichatTest, TheThreadSleepsUntilTheServiceOrTheProgramHasSomething) {
   ASSERT_TRUE(api.init(portal.host().c_str(), "10000001", "VIPkefu", "42", "tester01", "317", "s",
                        "3", "2", "cs"));
   ASSERT_TRUE(Eventually([&] { return portal.Requests("/kefu/api/init") == 1; }));
+  // The library's one thread, by its name (a sanitizer may start threads of its own meanwhile).
   std::vector<std::string> started;
   for (const std::string& t : Threads()) {
-    if (!before.contains(t)) started.push_back(t);
+    std::ifstream comm("/proc/self/task/" + t + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    if (!before.contains(t) && name == "lumichat") started.push_back(t);
   }
   ASSERT_EQ(started.size(), 1u);
   const std::string worker = started[0];
