@@ -59,6 +59,8 @@ e2e_wait_gone "$pay" 30 || e2e_fail "closedBox did not close the payment panel"
 # Each opening comes on screen drawn: a black frame shows on some openings only, so the panel is
 # opened and closed a few more times, each watched from its mapping on.
 for round in 1 2 3; do
+  # The game page under it is drawn again first, so a black crop can only be the panel's own.
+  e2e_wait_not_black 238x270+$((W - 400))+40 60 || e2e_fail "the game page under the payment panel was not drawn again in round $round"
   e2e_click_at "$game" $((W - 353)) 20
   pay=$(lw_window_of_size 238 270 60) || e2e_fail "no payment panel in round $round"
   e2e_expect_no_black_frame 238x270+$((W - 400))+40 1 pay-again$round
