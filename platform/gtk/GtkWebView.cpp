@@ -686,13 +686,11 @@ struct FrameWait {
   int pending = 0;
   bool done = false;
 
-  // `laidOut`: called after the window's clock has laid the window out, so that it can be drawn
-  // off screen as it stands (a window with a size change pending cannot be).
-  void Finish(bool laidOut) {
+  void Finish() {
     if (done || g_cancellable_is_cancelled(cancel)) return;
     done = true;
     // The frame goes on screen as the X server exposes the window; the toolkit's paint follows.
-    const bool framed = laidOut && ShowFrameBeneath(toplevel);
+    const bool framed = ShowFrameBeneath(toplevel);
     drawn();
     // Requests reach the server in order: the exposure has shown the frame by now, and later
     // exposures show the page's colour.
@@ -705,12 +703,6 @@ using FrameWaitRef = std::shared_ptr<FrameWait>;
 // One view's part of a wait.
 struct ViewFrames {
   FrameWaitRef wait;
-  GtkWidget* widget = nullptr;  // held while the wait looks at it
-  GdkFrameClock* clock = nullptr;
-  gulong handler = 0;
-  ~ViewFrames() {
-    if (widget != nullptr) g_object_unref(widget);
-  }
 };
 
 // The view's object while it lives; nothing once it is gone.
@@ -757,35 +749,24 @@ void OnPageBackground(GObject* source, GAsyncResult* result, gpointer data) {
     wait->backgroundKnown = true;
   }
   ShowColourBeneath(wait->toplevel, wait->background);
-  GtkWidget* widget = GTK_WIDGET(source);
-  GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
-  // Not on a window of the screen: the wait's time limit reveals the window.
-  if (clock == nullptr) return;
-  frames->widget = GTK_WIDGET(g_object_ref(widget));
-  frames->clock = clock;
-  // After each frame of the window's clock (the window laid out and painted), the view is drawn
-  // off screen to see what it would show now, until its frame is whole.
-  ViewFrames* own = frames.release();
-  own->handler = g_signal_connect_data(
-      clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+  gtk_widget_queue_draw(GTK_WIDGET(source));
+  // Each tick of the window's clock looks at what the view would draw now, until its frame is
+  // whole.
+  gtk_widget_add_tick_callback(
+      GTK_WIDGET(source),
+      [](GtkWidget* widget, GdkFrameClock*, gpointer data) -> gboolean {
         auto* frames = static_cast<ViewFrames*>(data);
-        const FrameWaitRef wait = frames->wait;
-        bool finished = wait->done || g_cancellable_is_cancelled(wait->cancel);
-        if (!finished) {
-          GtkWebView* view = ViewOf(frames->widget);
-          if (view != nullptr && !view->DrawsWholeFrame()) {
-            gtk_widget_queue_draw(frames->widget);
-            return;
-          }
-          finished = true;
-          if (--wait->pending == 0) wait->Finish(/*laidOut=*/true);
+        const FrameWaitRef& wait = frames->wait;
+        if (wait->done || g_cancellable_is_cancelled(wait->cancel)) return G_SOURCE_REMOVE;
+        GtkWebView* view = ViewOf(widget);
+        if (view != nullptr && !view->DrawsWholeFrame()) {
+          gtk_widget_queue_draw(widget);
+          return G_SOURCE_CONTINUE;
         }
-        // The handler's data goes once the clock is done with this call.
-        if (finished) g_signal_handler_disconnect(frames->clock, frames->handler);
-      }),
-      own, [](gpointer data, GClosure*) { delete static_cast<ViewFrames*>(data); },
-      GConnectFlags{});
-  gtk_widget_queue_draw(widget);
+        if (--wait->pending == 0) wait->Finish();
+        return G_SOURCE_REMOVE;
+      },
+      frames.release(), [](gpointer data) { delete static_cast<ViewFrames*>(data); });
 }
 
 }  // namespace
@@ -817,7 +798,7 @@ bool AwaitViewsDrawn(GtkOverlay* overlay, GCancellable* cancel, std::function<vo
   g_timeout_add_full(
       G_PRIORITY_DEFAULT, kFrameWaitMs,
       [](gpointer data) -> gboolean {
-        (*static_cast<FrameWaitRef*>(data))->Finish(/*laidOut=*/false);
+        (*static_cast<FrameWaitRef*>(data))->Finish();
         return G_SOURCE_REMOVE;
       },
       new FrameWaitRef(wait), [](gpointer data) { delete static_cast<FrameWaitRef*>(data); });
