@@ -34,13 +34,16 @@ e2e_fail() {
 # file.
 E2E_PROGRAM_LOGS=("$E2E_TMP/app.log")
 
-# A critical warning of GLib, GTK, GDK, WebKit... in those files fails the run, even a run whose
-# checks all passed: each is a library call out of order. Prints the lines found.
+# A critical warning of GLib, GTK, GDK, WebKit... from one of our processes in those files fails
+# the run, even a run whose checks all passed: each is a library call out of order. The engine's
+# own page processes write to the same file; theirs ("(WebKitWebProcess:PID)") are the engine's
+# and are left out. Prints the lines found.
 e2e_toolkit_complaints() {
   local log
   for log in "${E2E_PROGRAM_LOGS[@]}"; do
     [[ -s "$log" ]] || continue
-    grep -E -- 'CRITICAL \*\*' "$log" | sed "s|^|$(basename "$log"): |" || true
+    grep -E -- 'CRITICAL \*\*' "$log" | grep -v '^(WebKit[A-Za-z]*Process:' |
+      sed "s|^|$(basename "$log"): |" || true
   done
 }
 
