@@ -1,7 +1,6 @@
 #include "platform/gtk/GtkWebView.h"
 
 #include <X11/Xlib.h>
-#include <cairo-xlib.h>
 #include <fcntl.h>
 #include <gdk/gdkx.h>
 #include <malloc.h>
@@ -272,6 +271,9 @@ class GtkWebView : public NativeBrowser {
   // of its page. The view is drawn off screen, onto nothing, and its pixels read back.
   bool DrawsWholeFrame() {
     GtkWidget* widget = GTK_WIDGET(view_);
+    // A size change still pending (the clock's layout comes after its ticks) is made first: the
+    // toolkit draws only a widget that is laid out.
+    gtk_container_check_resize(GTK_CONTAINER(gtk_widget_get_toplevel(widget)));
     const int width = gtk_widget_get_allocated_width(widget);
     const int height = gtk_widget_get_allocated_height(widget);
     if (!gtk_widget_get_mapped(widget) || width <= 1 || height <= 1) return false;
@@ -643,31 +645,6 @@ void ShowColourBeneath(GtkWidget* toplevel, const GdkRGBA& colour) {
   XSetWindowBackground(display, xid, PixelOf(gtk_widget_get_visual(toplevel), colour));
 }
 
-// The window's frame, drawn off screen as the toolkit would draw it now, made what the X server
-// shows where the window is exposed: the moment between the window coming on screen and the
-// toolkit's first paint there shows that frame. Answers false when it cannot.
-bool ShowFrameBeneath(GtkWidget* toplevel) {
-  Display* display = nullptr;
-  const ::Window xid = XWindowOf(toplevel, &display);
-  const int width = gtk_widget_get_allocated_width(toplevel);
-  const int height = gtk_widget_get_allocated_height(toplevel);
-  if (xid == 0 || width <= 1 || height <= 1) return false;
-  cairo_surface_t* frame = gdk_window_create_similar_surface(
-      gtk_widget_get_window(toplevel), CAIRO_CONTENT_COLOR_ALPHA, width, height);
-  if (cairo_surface_get_type(frame) != CAIRO_SURFACE_TYPE_XLIB) {
-    cairo_surface_destroy(frame);
-    return false;
-  }
-  cairo_t* cr = cairo_create(frame);
-  gtk_widget_draw(toplevel, cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(frame);
-  // The server keeps the pixmap as long as it is the background; the surface may go.
-  XSetWindowBackgroundPixmap(display, xid, cairo_xlib_surface_get_drawable(frame));
-  cairo_surface_destroy(frame);
-  return true;
-}
-
 // A window waiting for the first frames of its views.
 struct FrameWait {
   FrameWait(GCancellable* c, GtkWidget* top, std::function<void()> d)
@@ -689,12 +666,7 @@ struct FrameWait {
   void Finish() {
     if (done || g_cancellable_is_cancelled(cancel)) return;
     done = true;
-    // The frame goes on screen as the X server exposes the window; the toolkit's paint follows.
-    const bool framed = ShowFrameBeneath(toplevel);
     drawn();
-    // Requests reach the server in order: the exposure has shown the frame by now, and later
-    // exposures show the page's colour.
-    if (framed) ShowColourBeneath(toplevel, background);
   }
 };
 
