@@ -324,6 +324,15 @@ e2e_wait_mapped() {
 # Waits up to $2 s (default 30) for window $1 to be off the screen (unmapped or gone).
 e2e_wait_gone() { e2e_wait_mapped "$1" no "${2:-30}"; }
 
+# Presses key $1 once the X server has a keyboard focus to deliver it to. When the focused window
+# goes (the boss key hid it), the focus is none until the window manager gives it to another
+# window, and a key pressed meanwhile reaches nobody, not even a grab on the root window.
+e2e_key() {
+  has_focus() { [[ "$(xdotool getwindowfocus -f 2>/dev/null)" != "0" ]]; }
+  e2e_wait_for 30 has_focus || e2e_fail "no keyboard focus for the key $1"
+  xdotool key "$1"
+}
+
 # Gives window $1 the keyboard and waits until the window manager has made it the active one.
 e2e_focus() { xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"; }
 

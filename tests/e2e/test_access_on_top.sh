@@ -16,10 +16,10 @@ dialog=$(lw_dialog) || e2e_fail "the access page never showed"
 lw_expect_above "$dialog" "$launcher" "at start"
 
 # The boss key, twice; then a click on the page's guest entry logs in.
-xdotool key F10
+e2e_key F10
 lw_expect_mapped "$launcher" no "after F10"
 lw_expect_mapped "$dialog" no "after F10"
-xdotool key F10
+e2e_key F10
 lw_expect_mapped "$launcher" yes "after F10 twice"
 lw_expect_mapped "$dialog" yes "after F10 twice"
 lw_expect_above "$dialog" "$launcher" "after F10 twice"
@@ -30,7 +30,7 @@ lw_login_as_guest
 
 # Hidden by the boss key, back by a double click on the tray icon.
 icon=$(e2e_tray_icon) || e2e_fail "no icon docked in the tray"
-xdotool key F10
+e2e_key F10
 lw_expect_mapped "$launcher" no "after F10"
 xdotool mousemove --window "$icon" 10 10 click --repeat 2 --delay 80 1
 lw_expect_mapped "$launcher" yes "after a double click on the tray icon"

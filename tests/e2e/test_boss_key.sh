@@ -80,7 +80,7 @@ xdotool key Return
 expect_field_shows Enter field-enter
 xdotool key Tab
 expect_field_shows Tab field-tab
-xdotool key ctrl+F11
+e2e_key ctrl+F11
 expect_field_shows "Ctrl + F11" field-ctrl-f11
 
 # Meanwhile another client takes Ctrl+F11 (X's Control mask is 4): OK is refused.
@@ -96,9 +96,9 @@ xdotool key Return
 e2e_wait_gone "$box" 30 || e2e_fail "the refusal stayed"
 e2e_mapped "$dialog" || e2e_fail "the dialog closed after the refusal"
 # The old key still works: F10 hides the game (the dialog with it) and brings it back.
-xdotool key F10
+e2e_key F10
 expect_map "$game" no "F10 after the refusal"
-xdotool key F10
+e2e_key F10
 expect_map "$game" yes "F10 again after the refusal"
 
 # The key is free again: OK takes it.
@@ -111,12 +111,12 @@ message_box_now FerrinAurvane >/dev/null && e2e_fail "the free key was refused t
 
 # F10 no longer hides the game; Ctrl+F11 hides and shows it.
 e2e_focus "$game"
-xdotool key F10
+e2e_key F10
 # A negative check: the game window must stay on show for 2 s after F10.
 e2e_never 2 "F10 still hides the game" e2e_unmapped "$game"
-xdotool key ctrl+F11
+e2e_key ctrl+F11
 expect_map "$game" no "Ctrl+F11"
-xdotool key ctrl+F11
+e2e_key ctrl+F11
 expect_map "$game" yes "Ctrl+F11 again"
 # The tooltip of the 老板键 button names the new key.
 read -r gx gy _ _ <<<"$(e2e_geometry "$game")"

@@ -31,7 +31,7 @@ lw_expect_mapped "$dialog" no "after the page's close request"
 e2e_has_window '退出提示' && e2e_fail "the close request asked a question"
 kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "the program ended with CloseType 1"
 
-xdotool key F10
+e2e_key F10
 lw_expect_mapped "$launcher" yes "after F10"
 lw_expect_mapped "$dialog" yes "after F10"
 lw_expect_above "$dialog" "$launcher" "after F10"

@@ -30,9 +30,9 @@ e2e_wait_for 30 maximised || e2e_fail "the first game is not maximised"
 # Hidden and shown by the boss key, again and again (the window manager may still be letting go
 # of the hidden window as it comes back), it stays maximised.
 for i in 1 2 3 4 5; do
-  xdotool key F10
+  e2e_key F10
   e2e_wait_gone "$game" 30 || e2e_fail "F10 left the game on show"
-  xdotool key F10
+  e2e_key F10
   e2e_wait_mapped "$game" yes 30 || e2e_fail "F10 did not bring the game back"
   expect_at "0 0 1920 1080" "maximised game after boss-key cycle $i"
 done

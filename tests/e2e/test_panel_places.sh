@@ -24,9 +24,9 @@ expect_at() {
   e2e_expect_eq "$3" "$(e2e_geometry "$1")" "$2"
 }
 boss_key_cycle() {
-  xdotool key F10
+  e2e_key F10
   e2e_wait_gone "$game" 30 || e2e_fail "F10 left the game on show"
-  xdotool key F10
+  e2e_key F10
   e2e_wait_mapped "$game" yes 30 || e2e_fail "F10 did not bring the game back"
 }
 minimise_and_restore() {  # width of the game window now

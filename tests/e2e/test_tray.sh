@@ -86,9 +86,9 @@ xdotool mousemove --window "$icon" 10 10 click --repeat 2 --delay 80 1
 expect_launcher yes "after a double click on the icon"
 
 # The boss key, also while NumLock is on.
-xdotool key F10
+e2e_key F10
 expect_launcher no "after F10"
-xdotool key F10
+e2e_key F10
 expect_launcher yes "after F10 again"
 xdotool key Num_Lock F10
 expect_launcher no "after F10 with NumLock"
