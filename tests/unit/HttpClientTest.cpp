@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -303,7 +304,11 @@ class TlsServer {
 
 TEST(HttpClientTest, HttpsTrustsOnlyVerifiedCertificates) {
   const Certificate loopback("IP:127.0.0.1");
-  const std::string caFile = testing::TempDir() + "/loopback-ca.pem";
+  // A folder of this run's own: other test runs on the machine write theirs at the same time.
+  std::string pattern = testing::TempDir() + "https-trust-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::string folder = pattern;
+  const std::string caFile = folder + "/loopback-ca.pem";
   loopback.WritePem(caFile);
   TlsServer server(loopback, "安全的 1");
   std::string text = "stale";
@@ -329,14 +334,13 @@ TEST(HttpClientTest, HttpsTrustsOnlyVerifiedCertificates) {
 
   // Nor does another certificate's authority stand for this one.
   const Certificate other("IP:127.0.0.1");
-  const std::string otherFile = testing::TempDir() + "/other-ca.pem";
+  const std::string otherFile = folder + "/other-ca.pem";
   other.WritePem(otherFile);
   CHttpClient wrongAuthority(net::HttpTimeouts{}, net::HttpTrust{otherFile});
   const int before = server.Requests();
   EXPECT_EQ(wrongAuthority.Fetch(server.Url("127.0.0.1", "/"), text), CHttpClient::kFailed);
   EXPECT_EQ(server.Requests(), before);
-  std::filesystem::remove(caFile);
-  std::filesystem::remove(otherFile);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
