@@ -60,4 +60,23 @@ inline int LeadingInt32(std::string_view s) {
   return static_cast<int32_t>(result);
 }
 
+// Percent-encodes every byte but the unreserved ones (letters, digits, "-", "_", ".", "~"): the
+// text stays one query value, or one piece of a data: address, whatever it holds.
+inline std::string PercentEncode(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char c : text) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.' || c == '~';
+    if (plain) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Ascii.h"
 #include "platform/Origin.h"
 #include "platform/Platform.h"
 #include "ui/game/CSlignGame.h"
@@ -47,18 +48,7 @@ std::string UnavailablePage() {
           "height:100vh;display:flex;align-items:center;justify-content:center;"
           "background:#f4f4f4;color:#333;font:16px sans-serif\">") +
       kChatUnavailableText + "</body></html>";
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string url = "data:text/html;charset=utf-8,";
-  for (const unsigned char c : html) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-      url += static_cast<char>(c);
-    } else {
-      url += '%';
-      url += kHex[c >> 4];
-      url += kHex[c & 0xF];
-    }
-  }
-  return url;
+  return "data:text/html;charset=utf-8," + platform::PercentEncode(html);
 }
 
 bool IsUnavailablePage(const std::string& url) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/Ascii.h"
 #include "platform/Origin.h"
 #include "platform/Platform.h"
 #include "ui/launcher/CMainWnd.h"
@@ -25,25 +26,6 @@ std::array<std::string, 3> SplitOpenGameParam(std::string_view parameter) {
 
 namespace {
 
-// Percent-encodes a query value, so an identifier from the installer's file name ("&", "#",
-// spaces) stays one value.
-std::string QueryValue(std::string_view text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '_' || c == '.' || c == '~';
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
 constexpr DWORD kDialogStyle = WS_POPUP | WS_SYSMENU;
 
 }  // namespace
@@ -51,7 +33,8 @@ constexpr DWORD kDialogStyle = WS_POPUP | WS_SYSMENU;
 std::string AccessPageUrl(std::string_view portalHost, std::string_view uid,
                           std::string_view suid) {
   return "http://" + std::string(portalHost) +
-         "/game/s/wdAccess/?name=mrvq&uid=" + QueryValue(uid) + "&suid=" + QueryValue(suid);
+         "/game/s/wdAccess/?name=mrvq&uid=" + platform::PercentEncode(uid) +
+         "&suid=" + platform::PercentEncode(suid);
 }
 
 CWebDlg::CWebDlg(CMainWnd* launcher) : launcher_(launcher), site_(new CWebCtrlInterFace(false)) {
