@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -169,12 +170,13 @@ TEST(LumichatTest, ExportsAnswerWhileTheServiceHoldsItsAnswers) {
     std::lock_guard lock(mutex);
     EXPECT_FALSE(open);
   }
-  // Meanwhile the registration went out on the library's own thread.
+  // Meanwhile the registration went out on the library's own thread (the notice request the
+  // callback started may have reached the service first).
   EXPECT_TRUE(Eventually([&] {
     std::lock_guard lock(mutex);
-    return !heads.empty() &&
-           heads[0].rfind("GET /kefu/api/init?site=10000001&group=VIPkefu&uid=42&account=a", 0) ==
-               0;
+    return std::ranges::any_of(heads, [](const std::string& head) {
+      return head.rfind("GET /kefu/api/init?site=10000001&group=VIPkefu&uid=42&account=a", 0) == 0;
+    });
   }));
   {
     std::lock_guard lock(mutex);
