@@ -1,5 +1,6 @@
 #include "net/Heartbeat.h"
 
+#include <cstdio>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -55,15 +56,18 @@ void AppendQueryValue(std::string& out, std::string_view value) {
 // Every reporter thread of the process. Made once and never destroyed, so a reporter that ends
 // while the program's static objects go away still finds it.
 struct Reporter {
+  std::string url;
+  std::shared_ptr<HeartbeatControl> control;
   std::thread thread;
   CHttpClient* client = nullptr;  // set while the reporter's client exists
+  std::atomic<bool> stop{false};  // ends this reporter at once (exit, or its window let go)
   bool done = false;
 };
 
 struct Registry {
   std::mutex mutex;
   std::list<Reporter> reporters;  // nodes keep their address while the thread runs
-  std::atomic<bool> stopping{false};
+  bool stopping = false;
   std::atomic<int> running{0};
 };
 
@@ -72,21 +76,20 @@ Registry& Reporters() {
   return *registry;
 }
 
-void Report(Reporter* self, std::string url, std::shared_ptr<HeartbeatControl> control,
-            HttpClientFactory makeClient) {
+void Report(Reporter* self, HttpClientFactory makeClient) {
   Registry& r = Reporters();
   std::unique_ptr<CHttpClient> client = makeClient ? makeClient() : std::make_unique<CHttpClient>();
   {
     std::lock_guard lock(r.mutex);
     self->client = client.get();
-    if (r.stopping && client) client->Abort();
+    if (self->stop && client) client->Abort();
   }
-  while (client && control->running != 0 && !r.stopping) {
+  while (client && self->control->running != 0 && !self->stop) {
     std::string answer;
-    client->Fetch(url, answer);
+    client->Fetch(self->url, answer);
     // Only the answer counts: a failure leaves it empty, which ends the reporter.
-    if (r.stopping || answer.find('1') == std::string::npos) break;
-    if (!platform::SleepUnlessStopped(kHeartbeatIntervalMs, r.stopping)) break;
+    if (self->stop || answer.find('1') == std::string::npos) break;
+    if (!platform::SleepUnlessStopped(kHeartbeatIntervalMs, self->stop)) break;
   }
   {
     std::lock_guard lock(r.mutex);
@@ -95,6 +98,13 @@ void Report(Reporter* self, std::string url, std::shared_ptr<HeartbeatControl> c
   }
   client.reset();
   --r.running;
+}
+
+// Ends a reporter at once, asleep or waiting for its answer; the caller wakes the sleepers.
+// Called with the registry's lock held.
+void Retire(Reporter& reporter) {
+  reporter.stop = true;
+  if (reporter.client != nullptr) reporter.client->Abort();
 }
 
 // Joins the reporters that have ended by themselves. Called with the registry's lock held; an
@@ -126,26 +136,53 @@ std::string HeartbeatUrl(std::string_view portalHost, std::string_view userId,
   return url;
 }
 
-void StartHeartbeat(const std::string& portalHost, const std::string& userId,
+bool StartHeartbeat(const std::string& portalHost, const std::string& userId,
                     const std::string& gameId, const std::string& fId,
                     std::shared_ptr<HeartbeatControl> control) {
-  StartHeartbeat(portalHost, userId, gameId, fId, std::move(control), nullptr);
+  return StartHeartbeat(portalHost, userId, gameId, fId, std::move(control), nullptr);
 }
 
-void StartHeartbeat(const std::string& portalHost, const std::string& userId,
+bool StartHeartbeat(const std::string& portalHost, const std::string& userId,
                     const std::string& gameId, const std::string& fId,
                     std::shared_ptr<HeartbeatControl> control, HttpClientFactory makeClient) {
-  if (!control) return;
+  if (!control || control->running == 0) return false;
   std::string url = HeartbeatUrl(portalHost, platform::ToCp936(userId), platform::ToCp936(gameId),
                                  platform::ToCp936(fId));
   Registry& r = Reporters();
-  std::lock_guard lock(r.mutex);
-  if (r.stopping) return;
-  JoinEnded(r);
-  Reporter& self = r.reporters.emplace_back();
-  ++r.running;
-  self.thread =
-      std::thread(Report, &self, std::move(url), std::move(control), std::move(makeClient));
+  bool retired = false;
+  bool started = false;
+  {
+    std::lock_guard lock(r.mutex);
+    if (r.stopping) return false;
+    JoinEnded(r);
+    int reporting = 0;
+    bool reported = false;
+    for (Reporter& reporter : r.reporters) {
+      if (reporter.stop || reporter.done) continue;
+      // A reporter whose window has let go would only end at its next look, up to a minute
+      // away; it makes room now.
+      if (reporter.control->running == 0) {
+        Retire(reporter);
+        retired = true;
+        continue;
+      }
+      ++reporting;
+      if (reporter.url == url) reported = true;
+    }
+    if (!reported && reporting < kMaxHeartbeats) {
+      Reporter& self = r.reporters.emplace_back();
+      self.url = std::move(url);
+      self.control = std::move(control);
+      ++r.running;
+      self.thread = std::thread(Report, &self, std::move(makeClient));
+      started = true;
+    } else if (!reported) {
+      std::fprintf(stderr, "mrvq: %d heartbeat reporters run already; no further one starts\n",
+                   reporting);
+    }
+  }
+  if (retired) platform::WakeSleepers();
+  return started;
 }
 
 void StopAllHeartbeats() {
@@ -154,13 +191,12 @@ void StopAllHeartbeats() {
   {
     std::lock_guard lock(r.mutex);
     r.stopping = true;
-    for (Reporter& reporter : r.reporters) {
-      if (reporter.client != nullptr) reporter.client->Abort();
-    }
+    for (Reporter& reporter : r.reporters) Retire(reporter);
     all.splice(all.end(), r.reporters);
   }
   platform::WakeSleepers();
   for (Reporter& reporter : all) reporter.thread.join();
+  std::lock_guard lock(r.mutex);
   r.stopping = false;
 }
 

@@ -82,6 +82,10 @@ bool IsWebAddress(std::string_view url) {
   return startsWithNoCase("http://") || startsWithNoCase("https://");
 }
 
+bool IsPanelAddress(std::string_view url) {
+  return url.size() <= kMaxPanelAddressBytes && IsWebAddress(url);
+}
+
 void MessageBoxModeless(std::string_view text, std::string_view caption, UINT type) {
   MessageBoxRequest request{kNoWindow, std::string(text), std::string(caption), type, true};
   if (IsUiThread()) {

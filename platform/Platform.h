@@ -47,6 +47,10 @@ void MessageBoxModeless(std::string_view text, std::string_view caption, UINT ty
 // else is dropped and answers false.
 bool OpenUrl(std::string_view url);
 bool IsWebAddress(std::string_view url);
+// The longest address a panel of the game window loads (the payment and chat pages).
+inline constexpr size_t kMaxPanelAddressBytes = 8192;
+// A web address (IsWebAddress) of at most kMaxPanelAddressBytes.
+bool IsPanelAddress(std::string_view url);
 // Starts `program` detached, with `parameters` split into arguments as a Windows command line is
 // split, in `workingFolder` (the caller's folder when empty).
 bool StartDetached(const std::string& program, std::string_view parameters,

@@ -300,6 +300,32 @@ TEST_F(BossKeyDialogTest, ARefusedKeyKeepsTheOldOneAndStays) {
   EXPECT_EQ(BossKey()->vk, VK_F12);
 }
 
+TEST_F(BossKeyDialogTest, AKeyEveryProgramNeedsIsRefusedAndShownAsItStands) {
+  // Enter from the settings file: not registered, shown in the field as it stands.
+  launcher.reset();
+  backend.hotKeys.clear();
+  backend.trayIcons.clear();
+  StartLauncher("[mrvq]\nstart=1\nhotkey=13\nhotName=Enter\n");
+  EXPECT_EQ(BossKey(), nullptr);
+  const int result = Run([&](CBosskey& d, HWND h) {
+    EXPECT_EQ(d.Field().GetText(), "Enter");
+    // Space alone is refused as the desktop refuses a key; Ctrl + Space then registers.
+    Type(h, {VK_SPACE});
+    backend.MouseUp(h, {250, 80});
+    ASSERT_EQ(backend.messageBoxes.size(), 1u);
+    EXPECT_EQ(backend.messageBoxes[0].text, "注册热键失败");
+    EXPECT_EQ(BossKey(), nullptr);
+    EXPECT_EQ(launcher->hotKey, 13);
+    TypeCtrl(h, VK_SPACE);
+    backend.MouseUp(h, {250, 80});
+  });
+  EXPECT_EQ(result, IDOK);
+  ASSERT_NE(BossKey(), nullptr);
+  EXPECT_EQ(BossKey()->vk, UINT{VK_SPACE});
+  EXPECT_EQ(BossKey()->modifiers, static_cast<UINT>(MOD_CONTROL));
+  EXPECT_EQ(launcher->hotKeyName, "Ctrl + Space");
+}
+
 TEST_F(BossKeyDialogTest, EnterAndTabReachTheFieldEscapeDoesNothing) {
   Run([&](CBosskey& d, HWND h) {
     for (UINT vk : {VK_RETURN, VK_TAB}) {

@@ -68,6 +68,16 @@ class FakeLibrary {
     Control<void (*)(bool, bool, const char*)>("fake_answer")(init, setacc, link);
   }
 
+  // "setlnk" answers `size` bytes of `fill`.
+  void AnswerFill(size_t size, char fill) {
+    Control<void (*)(size_t, char)>("fake_answer_fill")(size, fill);
+  }
+  // `threads` library threads call back `each` times with `size` bytes of `fill`; answers the
+  // calls taken.
+  int Flood(int threads, int each, size_t size, char fill) {
+    return Control<int (*)(int, int, size_t, char)>("fake_flood")(threads, each, size, fill);
+  }
+
   std::string path;
 
  private:

@@ -283,6 +283,89 @@ TEST_F(GameServiceTest, NoticesAfterTheWindowIsGoneAreDropped) {
   WaitForBlinkers();
 }
 
+TEST_F(GameServiceTest, AFloodOfNoticesKeepsOneNoticeWaitingAndOneBlinker) {
+  Start();
+  ShowIM(kParam);
+  PressVip();
+  ASSERT_NE(Chat(), nullptr);
+  // Four library threads call back 100 times each with 64 KB of invalid UTF-8 before the window
+  // takes any: one notice waits, with the latest text cut to 8 KB of the library's bytes.
+  EXPECT_EQ(fake->Flood(4, 100, 64 * 1024, '\xFF'), 400);
+  EXPECT_EQ(PendingServiceParcels(), 1u);
+  backend.RunPending();
+  std::string replaced;
+  for (int i = 0; i < 8192; ++i) replaced += "\uFFFD";
+  EXPECT_EQ(Game()->serviceReply, replaced);
+  EXPECT_EQ(PendingServiceParcels(), 0u);
+  // Notices one after another, each taken by the window: the one blinker keeps blinking.
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(fake->Notify("http://cs.test:8080/chat/?again"), 1);
+    backend.RunPending();
+  }
+  ASSERT_TRUE(WaitFor([&] { return backend.SleepingWorkers() == 1; }));
+  EXPECT_EQ(RunningVipBlinkers(), 1);
+  EXPECT_TRUE(Game()->vipBlinking);
+}
+
+TEST(ServiceTextTest, ACutTextEndsOnAWholeCharacter) {
+  struct {
+    const char* in;
+    size_t max;
+    std::string out;
+  } cases[] = {
+      {"abcdef", 4, "abcd"},
+      {"abc", 4, "abc"},
+      {"ab\xE4\xB8\xAD", 4, "ab"},            // 中 cut after its first byte
+      {"a\xE4\xB8\xAD", 4, "a\xE4\xB8\xAD"},  // 中 fits whole
+      {"\x80\x80\x80\x80\x80\x80", 4, "\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"\xFF\xFF\xFF\xFF\xFF", 2, "\uFFFD\uFFFD"},
+      {nullptr, 4, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DecodeServiceText(c.in, c.max), c.out) << (c.in != nullptr ? c.in : "(null)");
+  }
+}
+
+TEST_F(GameServiceTest, OnlyAWebAddressOfSensibleLengthOpensTheChat) {
+  Start();
+  ShowIM(kParam);
+  struct {
+    const char* name;
+    std::string link;  // "(null)": setlnk answers a null pointer
+    size_t fill = 0;   // else: this many bytes of 0xFF
+    bool opens;
+  } cases[] = {
+      {"http", "http://cs.test:8080/chat/?u=1", 0, true},
+      {"https in capitals", "HTTPS://cs.test/chat", 0, true},
+      {"8 KB", "http://cs.test/" + std::string(8192 - 15, 'a'), 0, true},
+      {"a byte over 8 KB", "http://cs.test/" + std::string(8192 - 14, 'a'), 0, false},
+      {"local file", "file:///etc/passwd", 0, false},
+      {"data", "data:text/html,<script>fetch('http://127.0.0.1/')</script>", 0, false},
+      {"script", "javascript:fetch('http://127.0.0.1/')", 0, false},
+      {"blank", "about:blank", 0, false},
+      {"empty", "", 0, false},
+      {"null", "(null)", 0, false},
+      {"16 MB of 0xFF", "", 16u << 20, false},
+  };
+  for (const auto& c : cases) {
+    if (c.fill != 0) {
+      fake->AnswerFill(c.fill, '\xFF');
+    } else {
+      fake->Answer(true, true, c.link == "(null)" ? nullptr : c.link.c_str());
+    }
+    PressVip();
+    EXPECT_EQ(fake->Names().back(), "setlnk") << c.name;
+    EXPECT_EQ(Chat() != nullptr, c.opens) << c.name;
+    // A refused address blinks nothing either: the press led nowhere.
+    EXPECT_EQ(Game()->vipBlinking, c.opens) << c.name;
+    if (Chat() != nullptr) {
+      EXPECT_EQ(Chat()->PageUrl(), c.link) << c.name;
+    }
+    Game()->SendMessage(kMsgCloseChat);
+    WaitForBlinkers();
+  }
+}
+
 TEST_F(GameServiceTest, ParametersWithBadTextReachTheLibraryAsCodePage936) {
   Start();
   // 100 KB fields, more than seven fields, invalid UTF-8 and characters without a code page 936

@@ -202,8 +202,8 @@ TEST_F(HeartbeatTest, SeveralReportersRunSideBySideAndStopOnTheirOwnAnswers) {
 
 TEST_F(HeartbeatTest, ExitEndsSleepingReportersWithoutWaitingForTheirTime) {
   auto control = std::make_shared<HeartbeatControl>();
-  auto a = Start(Always(0, "1"), control);
-  auto b = Start(Always(0, "1"), std::make_shared<HeartbeatControl>());
+  auto a = Start(Always(0, "1"), control, "a");
+  auto b = Start(Always(0, "1"), std::make_shared<HeartbeatControl>(), "b");
   ASSERT_TRUE(WaitFor([&] { return backend.SleepingWorkers() == 2; }));
   net::StopAllHeartbeats();  // no virtual time passes: only the wake-up ends them
   EXPECT_EQ(net::RunningHeartbeats(), 0);
@@ -215,6 +215,50 @@ TEST_F(HeartbeatTest, ExitEndsSleepingReportersWithoutWaitingForTheirTime) {
   auto c = Start(Always(0, "0"), control);
   ASSERT_TRUE(AllEnded());
   EXPECT_EQ(c->Reports(), 1u);
+}
+
+TEST_F(HeartbeatTest, APageAskingAgainAndAgainStartsFewReporters) {
+  auto control = std::make_shared<HeartbeatControl>();
+  // The same values a thousand times: one reporter reports them.
+  std::vector<std::shared_ptr<Script>> same;
+  for (int i = 0; i < 1000; ++i) same.push_back(Start(Always(0, "1"), control));
+  ASSERT_TRUE(WaitFor([&] { return backend.SleepingWorkers() == 1; }));
+  EXPECT_EQ(net::RunningHeartbeats(), 1);
+  EXPECT_EQ(same[0]->Reports(), 1u);
+  for (size_t i = 1; i < same.size(); ++i) ASSERT_EQ(same[i]->Reports(), 0u) << i;
+
+  // A thousand different values: four report at once, the rest never start.
+  net::StopAllHeartbeats();
+  std::vector<std::shared_ptr<Script>> different;
+  for (int i = 0; i < 1000; ++i) {
+    different.push_back(Start(Always(0, "1"), control, "player" + std::to_string(i)));
+  }
+  ASSERT_TRUE(WaitFor([&] { return backend.SleepingWorkers() == 4; }));
+  EXPECT_EQ(net::RunningHeartbeats(), 4);
+  size_t reported = 0;
+  for (const auto& script : different) reported += script->Reports();
+  EXPECT_EQ(reported, 4u);
+
+  // Values whose reporter ended (here on its portal's answer) may start again.
+  net::StopAllHeartbeats();
+  auto again = Start(Always(0, "0"), control);
+  ASSERT_TRUE(AllEnded());
+  EXPECT_EQ(again->Reports(), 1u);
+  auto thereafter = Start(Always(0, "1"), control);
+  ASSERT_TRUE(WaitFor([&] { return thereafter->Reports() == 1; }));
+}
+
+TEST_F(HeartbeatTest, ReportersOfAStoppedWindowMakeRoomAtOnce) {
+  // A game window's reporters sleep; the window goes (its flag cleared) and the next window
+  // starts its own with the same values, without waiting a minute for the old ones to look.
+  auto first = std::make_shared<HeartbeatControl>();
+  for (int i = 0; i < 4; ++i) Start(Always(0, "1"), first, "p" + std::to_string(i));
+  ASSERT_TRUE(WaitFor([&] { return backend.SleepingWorkers() == 4; }));
+  first->running = 0;
+  auto second = std::make_shared<HeartbeatControl>();
+  auto next = Start(Always(0, "1"), second, "p0");
+  ASSERT_TRUE(WaitFor([&] { return next->Reports() == 1 && net::RunningHeartbeats() == 1; }));
+  EXPECT_EQ(backend.NowMs(), 0);  // no virtual time passed: the old ones ended at once
 }
 
 TEST_F(HeartbeatTest, ExitEndsAReporterWaitingForItsAnswer) {

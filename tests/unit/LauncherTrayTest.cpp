@@ -127,4 +127,38 @@ TEST_F(LauncherTrayTest, ModifiersMapAndTheExtendedFlagIsDropped) {
   }
 }
 
+TEST_F(LauncherTrayTest, AKeyEveryProgramNeedsIsNeverGrabbed) {
+  // Hand-edited settings: Shift, Ctrl, Alt, Caps Lock, Enter, Space and Escape alone (the
+  // extended flag is no modifier) register nothing; with a modifier, or another key, they do.
+  const struct {
+    int hotKey;
+    bool registered;
+  } cases[] = {
+      {16, false},
+      {17, false},
+      {18, false},
+      {20, false},
+      {13, false},
+      {32, false},
+      {27, false},
+      {(8 << 16) | 13, false},
+      {(2 << 16) | 13, true},
+      {(1 << 16) | 32, true},
+      {(4 << 16) | 27, true},
+      {9, true},
+      {121, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hotKey);
+    Start(("[mrvq]\nstart=1\nhotkey=" + std::to_string(c.hotKey) + "\nhotName=x\n").c_str());
+    EXPECT_EQ(backend.hotKeys.size(), c.registered ? 1u : 0u);
+    // The setting stays as it stands: the tooltip and the boss-key dialog show it.
+    EXPECT_EQ(launcher->hotKey, c.hotKey);
+    EXPECT_EQ(launcher->hotKeyName, "x");
+    launcher.reset();
+    backend.hotKeys.clear();
+    backend.trayIcons.clear();
+  }
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
+
 #include "platform/Cp936.h"
 #include "platform/FileNames.h"
 #include "platform/Platform.h"
@@ -78,9 +80,14 @@ std::optional<std::string> CServiceLibrary::SetLink(std::string_view site, std::
   if (setlnk == nullptr) return std::nullopt;
   const std::string s = platform::ToCp936(site), p = platform::ToCp936(player),
                     a = platform::ToCp936(account);
+  const char* address = setlnk(s.c_str(), kServiceGroup, p.c_str(), kServicePrefixCp936, a.c_str());
+  // No page address is that long; such an answer is not even copied.
+  if (address != nullptr &&
+      ::strnlen(address, platform::kMaxPanelAddressBytes + 1) > platform::kMaxPanelAddressBytes) {
+    return std::string();
+  }
   // Copied at once: the library may reuse its buffer on the next call.
-  return DecodeServiceText(
-      setlnk(s.c_str(), kServiceGroup, p.c_str(), kServicePrefixCp936, a.c_str()));
+  return DecodeServiceText(address);
 }
 
 void CServiceLibrary::ForgetForTesting() {
@@ -94,4 +101,20 @@ std::string ServiceLibraryPath() {
 
 std::string DecodeServiceText(const char* text) {
   return text != nullptr ? platform::ValidUtf8(text) : std::string();
+}
+
+std::string DecodeServiceText(const char* text, size_t maxBytes) {
+  if (text == nullptr) return std::string();
+  size_t n = ::strnlen(text, maxBytes);
+  if (n == maxBytes && text[n] != '\0') {
+    // Cut inside a character: back to its first byte (a UTF-8 character has at most four), and
+    // leave it out.
+    const auto continuation = [&](size_t i) {
+      return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+    };
+    size_t lead = n;
+    for (int i = 0; i < 3 && lead > 0 && continuation(lead); ++i) --lead;
+    if (lead < n && !continuation(lead)) n = lead;
+  }
+  return platform::ValidUtf8(std::string(text, n));
 }

@@ -37,7 +37,8 @@ class CServiceLibrary {
   std::optional<bool> SetAccount(std::string_view site, std::string_view account);
   // "ongetlok": false when the export is missing.
   bool RegisterCallback(ServiceNotice callback);
-  // "setlnk": the chat page address the library answers, as UTF-8. Nothing when the export is
+  // "setlnk": the chat page address the library answers, as UTF-8; empty for an answer longer
+  // than platform::kMaxPanelAddressBytes, which is not copied. Nothing when the export is
   // missing.
   std::optional<std::string> SetLink(std::string_view site, std::string_view player,
                                      std::string_view account);
@@ -59,6 +60,9 @@ std::string ServiceLibraryPath();
 // A text the library handed over (UTF-8, may be null): copied, with every byte that does not
 // belong to a valid UTF-8 sequence replaced by U+FFFD. A null text is empty.
 std::string DecodeServiceText(const char* text);
+// The same for at most the first `maxBytes` bytes of `text`, the bytes beyond never read; a
+// character cut by the bound is left out whole.
+std::string DecodeServiceText(const char* text, size_t maxBytes);
 
 // The fixed texts the library is given.
 inline constexpr const char* kServiceGroup = "VIPkefu";

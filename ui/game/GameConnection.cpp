@@ -30,7 +30,8 @@ void CSlignGame::SetServiceInfo(std::string_view parameter) {
   }
   vipBlinking = false;
   service_->vipBlinking = 0;
-  // One more reporter for each parameter; they all stop once the chat has been closed.
+  // A reporter for each parameter's values (a few at most); they all stop once the chat has
+  // been closed.
   if (const CMainWnd* launcher = TheLauncher()) {
     StartServiceHeartbeat(launcher->Hosts().portalHost, serviceFields[1], serviceFields[2],
                           serviceFields[3], heartbeat_);
@@ -125,7 +126,7 @@ void CSlignGame::OnVipBlinkTimer() {
     ServiceSetAccount();
     ServiceSetLink(0);
   }
-  StartVipBlink(service_, ++service_->blinkGeneration);
+  StartVipBlink(service_);
 }
 
 void CSlignGame::OnVipBlinkFrame(bool shown) {

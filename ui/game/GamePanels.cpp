@@ -49,7 +49,7 @@ void CSlignGame::OpenPayWindow() {
   if (launcher == nullptr || payWindow) return;
   // The address comes from a page: only a web address is opened, never a script, a local file
   // or anything else.
-  if (!platform::IsWebAddress(launcher->payParam)) return;
+  if (!platform::IsPanelAddress(launcher->payParam)) return;
   OpenPanel(this, &payWindow, new CPayWnd(launcher->payParam));
 }
 

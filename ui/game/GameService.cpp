@@ -1,6 +1,7 @@
 #include "ui/game/GameService.h"
 
 #include <condition_variable>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <set>
@@ -36,6 +37,8 @@ struct ServiceShared {
   std::mutex parcelMutex;
   LPARAM nextParcel = 1;
   std::map<LPARAM, std::pair<HWND, std::string>> parcels;
+  // The notice on its way to the window, if any: a further notice replaces its text.
+  LPARAM pendingNotice = 0;
   // Windows whose parcels were dropped: a worker that posts to one later finds it closed.
   std::set<HWND> closed;
 
@@ -122,15 +125,32 @@ bool ReleaseServiceTarget(HWND window) {
 }
 
 int32_t ServiceCallback(const char* text) {
-  // The text is the library's: it is copied before anything else happens.
-  std::string copy = DecodeServiceText(text);
+  // The text is the library's: the part the program keeps is copied before anything else.
+  std::string copy = DecodeServiceText(text, kMaxServiceNoticeBytes);
   ServiceShared& s = Shared();
-  HWND target;
+  std::shared_lock lock(s.gate);
+  if (!s.open || s.target == kNoWindow) return 0;
+  const HWND target = s.target;
+  LPARAM parcel = 0;
   {
-    std::shared_lock lock(s.gate);
-    target = s.target;
+    std::lock_guard parcels(s.parcelMutex);
+    if (s.closed.contains(target)) return 0;
+    // However fast the library calls, one notice waits for the window at a time: the window
+    // takes the latest text with it.
+    auto pending = s.parcels.find(s.pendingNotice);
+    if (pending != s.parcels.end() && pending->second.first == target) {
+      pending->second.second = std::move(copy);
+      return 1;
+    }
+    parcel = s.nextParcel++;
+    s.parcels.emplace(parcel, std::make_pair(target, std::move(copy)));
+    s.pendingNotice = parcel;
   }
-  return PostWithParcel(target, kMsgServiceNotice, 0, std::move(copy)) ? 1 : 0;
+  if (!platform::PostMessage(target, kMsgServiceNotice, 0, parcel)) {
+    TakeServiceParcel(parcel);
+    return 0;
+  }
+  return 1;
 }
 
 bool RequestServiceLink(const ServiceAccount& account, HWND target, int showFlag,
@@ -139,34 +159,52 @@ bool RequestServiceLink(const ServiceAccount& account, HWND target, int showFlag
       CServiceLibrary::Instance().SetLink(account.site, account.player, account.account);
   if (!address) return false;
   if (state != nullptr) state->serviceLinked = 1;
+  // The chat panel shows web pages only: a local file, a script or data address, an empty
+  // answer or an overlong one opens nothing.
+  if (!platform::IsPanelAddress(*address)) {
+    std::fprintf(stderr,
+                 "mrvq: the customer-service library answered no chat page address (%zu "
+                 "bytes); no chat panel opens\n",
+                 address->size());
+    return true;
+  }
   PostWithParcel(target, kMsgChatLinked, static_cast<WPARAM>(showFlag), std::move(*address));
   return true;
 }
 
-void StartVipBlink(std::shared_ptr<ServiceWorkerState> state, unsigned generation) {
+void StartVipBlink(std::shared_ptr<ServiceWorkerState> state) {
   ServiceShared& s = Shared();
   {
     std::lock_guard lock(s.blinkMutex);
+    // One blinker a window: a notice while it runs only keeps it blinking.
+    if (state->blinkerRunning) return;
+    state->blinkerRunning = true;
     ++s.blinkers;
   }
-  std::thread([state = std::move(state), generation] {
+  std::thread([state = std::move(state)] {
     ServiceShared& s = Shared();
     const auto current = [&] {
       std::shared_lock lock(s.gate);
-      return s.open && state->blinkGate && state->vipBlinking != 0 &&
-             state->blinkGeneration == generation;
+      return s.open && state->blinkGate && state->vipBlinking != 0;
     };
     WPARAM shown = 1;
     int64_t due = platform::NowMs();
-    while (current()) {
+    for (;;) {
+      {
+        // Decided under the lock that a new start looks at: either this blinker goes on or the
+        // next start finds it gone.
+        std::lock_guard lock(s.blinkMutex);
+        if (!current()) {
+          state->blinkerRunning = false;
+          if (state->blinkGate) Post(state->window, kMsgVipBlinkEnd, 0);
+          break;
+        }
+      }
       Post(state->window, kMsgVipBlinkFrame, shown);
       shown = 1 - shown;
       due += kVipBlinkStepMs;
       const int64_t now = platform::NowMs();
       if (due > now) platform::SleepUnlessStopped(due - now, s.stopping);
-    }
-    if (state->blinkGate && state->blinkGeneration == generation) {
-      Post(state->window, kMsgVipBlinkEnd, 0);
     }
     std::lock_guard lock(s.blinkMutex);
     --s.blinkers;

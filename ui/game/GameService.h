@@ -64,8 +64,8 @@ struct ServiceWorkerState {
   std::atomic<int> vipBlinking{0};
   // 1 once the library was asked for the chat address; back to 0 when the chat closes.
   std::atomic<int> serviceLinked{0};
-  // Only the blinker started last draws; older ones end at their next look.
-  std::atomic<unsigned> blinkGeneration{0};
+  // True while the window's blinker runs; guarded by the blinkers' lock.
+  bool blinkerRunning = false;
 };
 
 // Texts handed to the user-interface thread with the message that carries their number: a
@@ -80,19 +80,26 @@ size_t PendingServiceParcels();
 void SetServiceTarget(HWND window);
 // True when `window` was the target.
 bool ReleaseServiceTarget(HWND window);
-// The callback given to the library: copies the text, hands it to the target window with
-// message 1229; answers 1 when it was posted, 0 when no window takes notices (the game window is
-// gone, or the program is ending).
+// The most of a notice's text the program keeps (a character that does not fit whole is left
+// out): a notice names at most a chat page address.
+inline constexpr size_t kMaxServiceNoticeBytes = 8192;
+
+// The callback given to the library: copies the text (its first kMaxServiceNoticeBytes), hands
+// it to the target window with message 1229; answers 1 when it was posted, 0 when no window
+// takes notices (the game window is gone, or the program is ending). While one notice waits for
+// the window, further ones replace its text instead of queueing.
 int32_t ServiceCallback(const char* text);
 
 // "setlnk" for `account`, then the address goes to `target` with message 1227 and `showFlag`;
-// `state->serviceLinked` becomes 1. False (and nothing posted) when "setlnk" is missing.
+// `state->serviceLinked` becomes 1. An answer that is no panel address (http or https, at most
+// platform::kMaxPanelAddressBytes) is not posted. False (and nothing posted) when "setlnk" is
+// missing.
 bool RequestServiceLink(const ServiceAccount& account, HWND target, int showFlag,
                         ServiceWorkerState* state);
 
-// Starts a blinker: while the button blinks and it is the newest blinker, it posts a frame every
-// 600 ms, the button shown and left out in turn.
-void StartVipBlink(std::shared_ptr<ServiceWorkerState> state, unsigned generation);
+// Starts the window's blinker unless it runs already: while the button blinks it posts a frame
+// every 600 ms, the button shown and left out in turn.
+void StartVipBlink(std::shared_ptr<ServiceWorkerState> state);
 // Blinkers whose thread has not ended yet.
 int RunningVipBlinkers();
 

@@ -1,6 +1,7 @@
 #include "ui/launcher/CMainWnd.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/AutoStart.h"
 #include "app/ProcessUtils.h"
@@ -93,7 +94,33 @@ void CMainWnd::Place() {
   MoveWindow((screen.cx - width) / 2, (screen.cy - height) / 2, width, height, FALSE);
 }
 
+bool TakesAKeyEveryoneNeeds(int hotKey) {
+  const UINT flags =
+      (static_cast<UINT>(hotKey) >> 16) & (HOTKEYF_SHIFT | HOTKEYF_CONTROL | HOTKEYF_ALT);
+  if (flags != 0) return false;
+  switch (static_cast<UINT>(hotKey) & 0xFFFF) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_CAPITAL:
+    case VK_RETURN:
+    case VK_SPACE:
+    case VK_ESCAPE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool CMainWnd::RegisterBossKey() {
+  // Grabbed on the whole desktop, such a key would be lost to every program, the program's own
+  // message boxes included (Enter no longer answers them): it is refused like a key another
+  // program holds.
+  if (TakesAKeyEveryoneNeeds(hotKey)) {
+    std::fprintf(stderr, "mrvq: boss key %d not registered: every program needs that key\n",
+                 hotKey);
+    return false;
+  }
   // The stored flags are Shift 1, Ctrl 2, Alt 4 and extended 8; the extended flag has no
   // meaning for a registration and is dropped.
   const UINT flags = (static_cast<UINT>(hotKey) >> 16) & 0xFF;

@@ -27,6 +27,11 @@ inline constexpr UINT kNetworkCheckRetryMs = 120000;
 
 class CWebDlg;
 
+// A boss key (as stored: key in the low half, modifier flags above) that, grabbed on the whole
+// desktop, would take from every program a key it needs: a modifier key, Caps Lock, Enter,
+// Space or Escape without a modifier.
+bool TakesAKeyEveryoneNeeds(int hotKey);
+
 class CMainWnd : public CWnd, public LauncherState {
  public:
   // Mode 0 builds only the object; any other mode creates the window at once (hidden). Mode 1 is
@@ -46,7 +51,8 @@ class CMainWnd : public CWnd, public LauncherState {
   // ends as "CloseType" says). The launcher and its page windows ask it for the close button and
   // Alt+F4.
   void AskExit();
-  // Registers the boss key `hotKey` (id 1224); false when the desktop refuses it.
+  // Registers the boss key `hotKey` (id 1224); false when the desktop refuses it, and for a key
+  // every program needs (TakesAKeyEveryoneNeeds), which is never registered.
   bool RegisterBossKey();
 
   int width = 1194;

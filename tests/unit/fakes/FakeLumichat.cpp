@@ -25,6 +25,7 @@ std::vector<std::string> gCalls;
 bool gInitResult = true;
 bool gSetAccResult = true;
 std::string gLink = "http://127.0.0.1/chat/";
+bool gLinkNull = false;  // "setlnk" answers a null pointer
 std::string gLinkBuffer;
 std::atomic<Notice> gCallback{nullptr};
 std::atomic<int> gInside{0};
@@ -85,7 +86,7 @@ FAKE_EXPORT const char* setlnk(const char* a, const char* b, const char* c, cons
   Record({"setlnk", a, b, c, d, e});
   std::lock_guard lock(gMutex);
   gLinkBuffer = gLink;
-  return gLinkBuffer.c_str();
+  return gLinkNull ? nullptr : gLinkBuffer.c_str();
 }
 #endif
 
@@ -94,7 +95,15 @@ FAKE_EXPORT void fake_answer(bool initResult, bool setAccResult, const char* lin
   std::lock_guard lock(gMutex);
   gInitResult = initResult;
   gSetAccResult = setAccResult;
-  gLink = link;
+  gLinkNull = link == nullptr;
+  gLink = link != nullptr ? link : "";
+}
+
+// "setlnk" answers `size` bytes of `fill`, as a hostile or broken library might.
+FAKE_EXPORT void fake_answer_fill(size_t size, char fill) {
+  std::lock_guard lock(gMutex);
+  gLinkNull = false;
+  gLink.assign(size, fill);
 }
 
 FAKE_EXPORT int fake_call_count() {
@@ -151,4 +160,21 @@ FAKE_EXPORT int fake_notify(const char* text) {
     buffer.assign(buffer.size(), 'X');
   }).join();
   return result;
+}
+
+// `threads` threads of the library call the registered callback `each` times at once, each time
+// with `size` bytes of `fill`; answers how many calls were taken (-1: no callback registered).
+FAKE_EXPORT int fake_flood(int threads, int each, size_t size, char fill) {
+  Notice callback = gCallback.load();
+  if (callback == nullptr) return -1;
+  const std::string text(size, fill);
+  std::atomic<int> taken{0};
+  std::vector<std::thread> all;
+  for (int t = 0; t < threads; ++t) {
+    all.emplace_back([&] {
+      for (int i = 0; i < each; ++i) taken += callback(text.c_str()) != 0 ? 1 : 0;
+    });
+  }
+  for (std::thread& thread : all) thread.join();
+  return taken.load();
 }
