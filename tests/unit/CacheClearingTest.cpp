@@ -161,7 +161,8 @@ TEST_F(CacheClearingTest, DeletesEverythingButDesktopIniFilesAndTheirFolders) {
 }
 
 // Runs `body` in a child process of its own user and mount namespace, as `unshare -rm` makes
-// them: the child is root there and may mount, and its mounts go when it ends. The child's exit
+// them (or, where no user namespace can be made, a mount namespace alone if the process may
+// make one): the child may mount there, and its mounts go when it ends. The child's exit
 // status is the answer; "" when the namespace was made, else why it could not be.
 std::string InPrivateMountNamespace(const std::function<int()>& body, int* status) {
   int pipeFds[2];
@@ -184,10 +185,15 @@ std::string InPrivateMountNamespace(const std::function<int()>& body, int* statu
       }
       ::close(fd);
     };
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) fail("unshare");
-    writeTo("/proc/self/setgroups", "deny");
-    writeTo("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
-    writeTo("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
+      writeTo("/proc/self/setgroups", "deny");
+      writeTo("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+      writeTo("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    } else if (::unshare(CLONE_NEWNS) != 0) {
+      // A user namespace needs a single-threaded caller, which a child of a program under
+      // ThreadSanitizer is not; a privileged one still gets a mount namespace of its own.
+      fail("unshare");
+    }
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) fail("make private");
     ::close(pipeFds[1]);
     ::_exit(body());
