@@ -1,17 +1,24 @@
 // Cache clearing: the folder step on temporary trees (kept "desktop.ini" files, read-only and
-// closed folders, links to outside, a file being written), the folders it refuses, and both
+// closed folders, links to outside, a file being written, folders mounted inside the cache in a
+// private mount namespace), the folders it refuses, and both
 // workers on the headless backend: the steps in order, the reports, and the game variant's flag
 // on the virtual clock.
 #include "ui/launcher/CacheClearing.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -151,6 +158,85 @@ TEST_F(CacheClearingTest, DeletesEverythingButDesktopIniFilesAndTheirFolders) {
   EXPECT_EQ(ReadFile(outside + "/secret.txt"), "keep me");
   EXPECT_EQ(ReadFile(outside + "/dir/inner"), "keep me too");
   EXPECT_TRUE(fs::is_directory(cache));
+}
+
+// Runs `body` in a child process of its own user and mount namespace, as `unshare -rm` makes
+// them (or, where no user namespace can be made, a mount namespace alone if the process may
+// make one): the child may mount there, and its mounts go when it ends. The child's exit
+// status is the answer; "" when the namespace was made, else why it could not be.
+std::string InPrivateMountNamespace(const std::function<int()>& body, int* status) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return std::string("pipe: ") + std::strerror(errno);
+  const uid_t uid = ::getuid();
+  const gid_t gid = ::getgid();
+  const pid_t pid = ::fork();
+  if (pid < 0) return std::string("fork: ") + std::strerror(errno);
+  if (pid == 0) {
+    ::close(pipeFds[0]);
+    auto fail = [&](const std::string& step) {
+      const std::string why = step + ": " + std::strerror(errno);
+      (void)!::write(pipeFds[1], why.data(), why.size());
+      ::_exit(0);
+    };
+    auto writeTo = [&](const char* path, const std::string& text) {
+      const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+      if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        fail(std::string("write ") + path);
+      }
+      ::close(fd);
+    };
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
+      writeTo("/proc/self/setgroups", "deny");
+      writeTo("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+      writeTo("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    } else if (::unshare(CLONE_NEWNS) != 0) {
+      // A user namespace needs a single-threaded caller, which a child of a program under
+      // ThreadSanitizer is not; a privileged one still gets a mount namespace of its own.
+      fail("unshare");
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) fail("make private");
+    ::close(pipeFds[1]);
+    ::_exit(body());
+  }
+  ::close(pipeFds[1]);
+  std::string why;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) why.append(buffer, n);
+  ::close(pipeFds[0]);
+  if (::waitpid(pid, status, 0) != pid) return std::string("waitpid: ") + std::strerror(errno);
+  return why;
+}
+
+// A bind mount of a folder of the same file system shares the cache's device number; another
+// file system does not. Neither one's contents nor its mount point go, the cache's own files do.
+TEST_F(CacheClearingTest, NothingMountedInsideTheCacheIsCleared) {
+  File("a.txt");
+  File("sub/b.txt");
+  fs::create_directories(cache + "/bind");
+  fs::create_directories(cache + "/tmpfs");
+  fs::create_directories(outside + "/keep");
+  WriteFile(outside + "/precious", "keep me");
+  WriteFile(outside + "/keep/inner", "keep me too");
+  // Exit codes of the child: 0 done, 10 a mount failed, 11 the folder was refused, 12 what the
+  // other file system holds went.
+  const auto clear = [&]() -> int {
+    if (::mount(outside.c_str(), (cache + "/bind").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount("tmpfs", (cache + "/tmpfs").c_str(), "tmpfs", 0, nullptr) != 0) {
+      return 10;
+    }
+    WriteFile(cache + "/tmpfs/kept", "on tmpfs");
+    if (!DeleteFolderContents(cache)) return 11;
+    if (ReadFile(cache + "/tmpfs/kept") != "on tmpfs") return 12;
+    return 0;
+  };
+  int status = 0;
+  const std::string why = InPrivateMountNamespace(clear, &status);
+  if (!why.empty()) GTEST_SKIP() << "no private mount namespace: " << why;
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile(outside + "/precious"), "keep me");
+  EXPECT_EQ(ReadFile(outside + "/keep/inner"), "keep me too");
+  EXPECT_EQ(Left(), (std::set<std::string>{"bind", "tmpfs"}));
 }
 
 TEST_F(CacheClearingTest, AFolderThatCannotBeOpenedIsReported) {

@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -39,6 +41,31 @@ void MakeOwnerWritable(int fd, const struct stat& st) {
   }
 }
 
+// The mount a folder belongs to. A bind mount of a folder of the same file system shares its
+// device number, so the device alone does not tell the mounts apart; the mount's id does, where
+// the kernel reports it (from Linux 5.8). Where it does not, the device still tells another file
+// system apart.
+struct Mount {
+  dev_t device = 0;
+  std::optional<uint64_t> id;
+};
+
+Mount MountOf(int fd, const struct stat& st) {
+  Mount mount;
+  mount.device = st.st_dev;
+  struct statx stx {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &stx) == 0 &&
+      (stx.stx_mask & STATX_MNT_ID) != 0) {
+    mount.id = stx.stx_mnt_id;
+  }
+  return mount;
+}
+
+bool SameMount(const Mount& a, const Mount& b) {
+  if (a.device != b.device) return false;
+  return !a.id || !b.id || *a.id == *b.id;
+}
+
 // Opens the folder `name` of the folder `parentFd` without following a link; a folder its owner
 // may not even list is given owner permissions first.
 int OpenFolderAt(int parentFd, const char* name) {
@@ -57,8 +84,9 @@ int OpenFolderAt(int parentFd, const char* name) {
 
 // Deletes what the open folder `fd` holds, except "desktop.ini" files and the folders that keep
 // one; takes over `fd`. Names are always taken relative to an open folder, so nothing is looked
-// up through a path again and a link is never followed.
-void EmptyFolder(int fd, dev_t device, int depth) {
+// up through a path again and a link is never followed. The descent stays on the mount `top` of
+// the cache folder.
+void EmptyFolder(int fd, const Mount& top, int depth) {
   DIR* dir = ::fdopendir(fd);
   if (dir == nullptr) {
     ::close(fd);
@@ -93,13 +121,14 @@ void EmptyFolder(int fd, dev_t device, int depth) {
     const int sub = OpenFolderAt(fd, name);
     if (sub < 0) continue;
     struct stat st {};
-    if (::fstat(sub, &st) != 0 || st.st_dev != device) {
-      // Another file system mounted inside the cache is not the cache.
+    if (::fstat(sub, &st) != 0 || !SameMount(MountOf(sub, st), top)) {
+      // Whatever is mounted inside the cache (another file system, or a folder from elsewhere
+      // bind-mounted here) is not the cache: neither its contents nor the mount point go.
       ::close(sub);
       continue;
     }
     MakeOwnerWritable(sub, st);
-    EmptyFolder(sub, device, depth + 1);
+    EmptyFolder(sub, top, depth + 1);
     // Fails, as it should, for a folder that kept a desktop.ini.
     ::unlinkat(fd, name, AT_REMOVEDIR);
   }
@@ -162,7 +191,7 @@ bool DeleteFolderContents(const std::string& folder) {
     return false;
   }
   MakeOwnerWritable(fd, st);
-  EmptyFolder(fd, st.st_dev, 0);
+  EmptyFolder(fd, MountOf(fd, st), 0);
   return true;
 }
 

@@ -13,9 +13,9 @@
 // clearing-in-progress flag one second after the folder step, before the box.
 //
 // The folder step never follows a symbolic link (a link inside the folder is removed as a link,
-// its target untouched), never leaves the folder (not through "..", not onto another file
-// system) and refuses a folder that is empty, a link, the file-system root, the home folder or
-// one above it.
+// its target untouched), never leaves the folder (not through "..", not into anything mounted
+// inside it: another file system or a bind-mounted folder, whose mount point stays) and refuses
+// a folder that is empty, a link, the file-system root, the home folder or one above it.
 #pragma once
 
 #include <memory>
