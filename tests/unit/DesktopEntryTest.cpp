@@ -228,6 +228,37 @@ class DesktopEntryTest : public ::testing::Test {
     return "";
   }
 
+  // Runs the autostart generator on the autostart entry for `program` and reads the service's
+  // command line back as systemd reads it. A void function, so that a failed assertion ends only
+  // this path's check.
+  void ExpectTheGeneratedServiceStarts(const std::string& program) {
+    const std::optional<std::string> text = autostart::EntryText(program, "");
+    ASSERT_TRUE(text);
+    SaveEntry(*text);
+    const std::string out = dir + "/units";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    fs::create_directories(dir + "/no-config-dirs");
+    const RunResult run =
+        RunProgram({kGenerator, out, out, out}, {{"XDG_CONFIG_HOME", dir + "/entries"},
+                                                 {"XDG_CONFIG_DIRS", dir + "/no-config-dirs"},
+                                                 {"SYSTEMD_LOG_TARGET", "console"}});
+    const std::string unit = ReadFile(out + "/app-mrxolbendifavq@autostart.service");
+    ASSERT_FALSE(unit.empty()) << run.output << *text;
+    const size_t start = unit.find("\nExecStart=");
+    ASSERT_NE(start, std::string::npos) << unit;
+    const size_t value = start + std::string_view("\nExecStart=").size();
+    std::string_view line = std::string_view(unit).substr(value);
+    const auto command = UnitCommand(line.substr(0, line.find('\n')));
+    ASSERT_TRUE(command) << unit;
+    // The program itself, or the launcher that runs it unchanged; hidden either way.
+    std::vector<std::string> expected = {program, "-hh"};
+    if (command->front() == "/usr/bin/nice") {
+      expected.insert(expected.begin(), {"/usr/bin/nice", "-n", "0"});
+    }
+    EXPECT_EQ(*command, expected) << unit;
+  }
+
   std::string dir;
 };
 
@@ -282,8 +313,10 @@ TEST_F(DesktopEntryTest, GioLaunchStartsTheInstalledCopy) {
       SCOPED_TRACE(std::string(c.label) + ", " + use);
       fs::remove(Marker());
       const RunResult run = RunProgram({"gio", "launch", SaveEntry(*text)});
-      ASSERT_TRUE(run.ok) << run.output << *text;
-      EXPECT_EQ(WaitForStart(), program) << *text;
+      EXPECT_TRUE(run.ok) << run.output << *text;
+      if (run.ok) {
+        EXPECT_EQ(WaitForStart(), program) << *text;
+      }
     }
   }
 }
@@ -295,31 +328,7 @@ TEST_F(DesktopEntryTest, TheAutostartGeneratorMakesAServiceThatStartsTheInstalle
     if (!c.autostart) continue;
     SCOPED_TRACE(c.label);
     const std::string program = InstallStandIn(i, c);
-    const std::optional<std::string> text = autostart::EntryText(program, "");
-    ASSERT_TRUE(text);
-    SaveEntry(*text);
-    const std::string out = dir + "/units";
-    fs::remove_all(out);
-    fs::create_directories(out);
-    fs::create_directories(dir + "/no-config-dirs");
-    const RunResult run =
-        RunProgram({kGenerator, out, out, out}, {{"XDG_CONFIG_HOME", dir + "/entries"},
-                                                 {"XDG_CONFIG_DIRS", dir + "/no-config-dirs"},
-                                                 {"SYSTEMD_LOG_TARGET", "console"}});
-    const std::string unit = ReadFile(out + "/app-mrxolbendifavq@autostart.service");
-    ASSERT_FALSE(unit.empty()) << run.output << *text;
-    const size_t start = unit.find("\nExecStart=");
-    ASSERT_NE(start, std::string::npos) << unit;
-    const size_t value = start + std::string_view("\nExecStart=").size();
-    const auto command = UnitCommand(std::string_view(unit).substr(
-        value, unit.find('\n', value) == std::string::npos ? std::string::npos
-                                                           : unit.find('\n', value) - value));
-    ASSERT_TRUE(command) << unit;
-    // The program itself, or the launcher that runs it unchanged; hidden either way.
-    std::vector<std::string> expected = {program, "-hh"};
-    if (command->front() == "/usr/bin/nice")
-      expected.insert(expected.begin(), {"/usr/bin/nice", "-n", "0"});
-    EXPECT_EQ(*command, expected) << unit;
+    ExpectTheGeneratedServiceStarts(program);
   }
 }
 
