@@ -2,6 +2,7 @@
 
 #include "install/InstallPlan.h"
 #include "platform/Backend.h"
+#include "platform/DesktopEntry.h"
 #include "platform/FileNames.h"
 #include "platform/FileReplace.h"
 #include "platform/InstallFiles.h"
@@ -24,13 +25,11 @@ std::string EntryPath(const platform::EnvLookup& env) {
 }
 
 std::optional<std::string> EntryText(std::string_view program, std::string_view icon) {
-  std::optional<std::string> text = install::DesktopEntryText(install::kDisplayName, program, icon);
-  if (!text) return std::nullopt;
   // The same entry as the shortcuts', with the hidden start on its command line.
-  const size_t exec = text->find("\nExec=");
-  if (exec == std::string::npos) return std::nullopt;
-  text->insert(text->find('\n', exec + 1), " -hh");
-  *text += "X-GNOME-Autostart-enabled=true\n";
+  std::optional<std::string> text = platform::DesktopEntryText(
+      {install::kDisplayName, std::string(program), {"-hh"}, std::string(icon)},
+      platform::EntryUse::kAutostart);
+  if (text) *text += "X-GNOME-Autostart-enabled=true\n";
   return text;
 }
 

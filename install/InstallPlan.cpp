@@ -77,7 +77,8 @@ std::string GameHomeAddress(const HostSettings& hosts) {
 
 std::optional<std::string> DesktopEntryText(std::string_view name, std::string_view target,
                                             std::string_view icon) {
-  return platform::DesktopEntryText({std::string(name), std::string(target), std::string(icon)});
+  return platform::DesktopEntryText(
+      {std::string(name), std::string(target), {}, std::string(icon)});
 }
 
 InstallPlan PlanInstall(const InstallInputs& in) {

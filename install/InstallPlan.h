@@ -83,8 +83,8 @@ NamedValues UninstallEntryValues(std::string_view installFolder, std::string_vie
 // The game's home page: the root of the game site.
 std::string GameHomeAddress(const HostSettings& hosts);
 
-// A desktop entry that starts `target` with no arguments, titled `name`, with the icon file
-// `icon` ("" for none). Nothing when a path cannot be written into one (a control character
+// A menu or desktop shortcut that starts `target` with no arguments, titled `name`, with the icon
+// file `icon` ("" for none). Nothing when a path cannot be written into one (a control character
 // other than a tab or a line break, or text that is not UTF-8).
 std::optional<std::string> DesktopEntryText(std::string_view name, std::string_view target,
                                             std::string_view icon);

@@ -1,11 +1,14 @@
 #include "install/Installer.h"
 
+#include <cstdio>
+
 #include "app/CIniSettings.h"
 #include "app/CYxGameWeb.h"
 #include "app/HostSettings.h"
 #include "app/ProcessUtils.h"
 #include "install/InstallPlan.h"
 #include "install/UnistManifest.h"
+#include "platform/DesktopEntry.h"
 #include "platform/FileNames.h"
 #include "platform/FileReplace.h"
 #include "platform/Folders.h"
@@ -14,6 +17,7 @@
 #include "platform/Platform.h"
 #include "platform/Resources.h"
 #include "platform/UserStore.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -46,6 +50,33 @@ bool SaveDesktopEntry(const std::string& path, const std::string& title, const s
                       const std::string& icon) {
   const std::optional<std::string> text = install::DesktopEntryText(title, target, icon);
   return text && platform::ReplaceFile(path, *text, {.mode = 0755});
+}
+
+// Tells the player why nothing was installed: on the standard error and, where a display can be
+// opened, in a message box.
+void ReportRefusal(CYxGameWeb& app, const std::string& installFolder,
+                   platform::PathProblem problem) {
+  // The folder as text that can be shown: bytes that are no UTF-8 and control characters become
+  // replacement characters.
+  std::string shown;
+  for (const char c : platform::ValidUtf8(installFolder)) {
+    shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? std::string("\uFFFD")
+                                                               : std::string(1, c);
+  }
+  const bool notUtf8 = problem == platform::PathProblem::kNotUtf8;
+  std::fprintf(stderr,
+               "%s: not installed: the install folder \"%s\" %s, so no menu or desktop entry "
+               "could start the program there. Use a home folder (or XDG_DATA_HOME) whose path "
+               "is valid UTF-8 text without control characters.\n",
+               platform::kExecutableName, shown.c_str(),
+               notUtf8 ? "is not valid UTF-8 text" : "contains a control character");
+  const std::string text = std::string("无法安装：安装文件夹“") + shown + "”" +
+                           (notUtf8 ? "的路径不是有效的 UTF-8 文字" : "的路径含有控制字符") +
+                           "，开始菜单和桌面的快捷方式无法从那里启动程序。请使用路径只含有效文字"
+                           "的主文件夹（或 XDG_DATA_HOME）后再安装。";
+  if (!app.openUserInterface || app.openUserInterface()) {
+    platform::MessageBox(kNoWindow, text, install::kDisplayName, MB_OK | MB_ICONERROR);
+  }
 }
 
 // The title a desktop shows for an entry: its file name without the extension.
@@ -115,6 +146,14 @@ BOOL CheckAndInstall(CYxGameWeb& app) {
   });
   // Without an application-data folder there is nowhere to install to.
   if (plan.installFolder.empty()) return FALSE;
+  // A folder no desktop entry can name would hold a program nothing starts: nothing is installed,
+  // and the player learns why.
+  if (const platform::PathProblem problem =
+          platform::ProblemNaming(plan.installFolder, platform::EntryUse::kShortcut);
+      problem != platform::PathProblem::kNone) {
+    ReportRefusal(app, plan.installFolder, problem);
+    return FALSE;
+  }
 
   platform::CreateFolders(plan.installFolder);
   platform::CopyFileNoReplace(modulePath, plan.installedExe, 0755);

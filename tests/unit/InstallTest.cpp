@@ -213,6 +213,42 @@ TEST_F(InstallTest, AnyFileNameIsStoredAndRecordedIntact) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 11);
 }
 
+TEST_F(InstallTest, AnInstallFolderNoEntryCanNameIsRefusedWithTheReason) {
+  const struct {
+    const char* folder;
+    const char* reason;
+  } cases[] = {
+      {"data\xff\xfe", "的路径不是有效的 UTF-8 文字"},
+      {"data\x01", "的路径含有控制字符"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const std::string data = dir + "/" + c.folder;
+    backend.env["XDG_DATA_HOME"] = data;
+    backend.messageBoxes.clear();
+    backend.started.clear();
+    EXPECT_FALSE(Install(""));
+    // Nothing installed, nothing started: the player is told why instead.
+    EXPECT_FALSE(fs::exists(data));
+    EXPECT_FALSE(fs::exists(home + "/Desktop/Aurvane.desktop"));
+    EXPECT_FALSE(fs::exists(Store()));
+    EXPECT_TRUE(backend.started.empty());
+    ASSERT_EQ(backend.messageBoxes.size(), 1u);
+    const std::string& text = backend.messageBoxes[0].text;
+    EXPECT_TRUE(text.starts_with("无法安装：安装文件夹“" + dir + "/data\uFFFD")) << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    EXPECT_EQ(backend.messageBoxes[0].caption, "FerrinAurvane");
+    EXPECT_EQ(backend.messageBoxes[0].type, MB_OK | MB_ICONERROR);
+  }
+  // Any other folder installs, "%", quotes and backslashes included.
+  backend.env["XDG_DATA_HOME"] = dir + "/100% \"o'\"\\$x";
+  backend.messageBoxes.clear();
+  EXPECT_FALSE(Install(""));
+  EXPECT_TRUE(backend.messageBoxes.empty());
+  EXPECT_TRUE(fs::exists(dir + "/100% \"o'\"\\$x/plyroom/mrxolbendifavq/mrxolbendifavq"));
+  EXPECT_TRUE(fs::exists(home + "/Desktop/Aurvane.desktop"));
+}
+
 TEST_F(InstallTest, WithoutAnIconTheEntriesShowNone) {
   icon.Set({});
   EXPECT_FALSE(Install(""));
