@@ -58,6 +58,10 @@ Result ApplyAutoStart(int autoStart, const std::string& programPath,
     }
   }
   const std::string installFolder = InstallFolder(env);
+  if (platform::ProblemNaming(installFolder + platform::kExecutableName,
+                              platform::EntryUse::kAutostart) != platform::PathProblem::kNone) {
+    return Result::kCannotName;
+  }
   const std::optional<std::string> text =
       EntryText(installFolder + platform::kExecutableName, installFolder + install::kIconFileName);
   if (!text || !platform::CreateFolders(folder)) return Result::kFailed;

@@ -32,6 +32,9 @@ enum class Result {
   kRemoved,
   kLeft,  // nothing to do: not the installed copy, an unknown setting, or no entry to remove
   kFailed,
+  // The install folder's path holds a character no autostart entry can name (see
+  // platform::ProblemNaming): nothing is written.
+  kCannotName,
 };
 
 // `autoStart` 1 writes the entry (again, so it names this copy as it is now); 0 removes it; any

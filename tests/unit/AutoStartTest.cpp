@@ -119,4 +119,30 @@ TEST_F(AutoStartTest, SettingsOkAndTheLaunchersExitApplyIt) {
   EXPECT_TRUE(fs::exists(entry));
 }
 
+TEST_F(AutoStartTest, AFolderNoAutostartEntryCanNameIsSaidSoAtOk) {
+  // Installed under a data folder whose path has a "$": the menu's entries work, systemd's
+  // autostart cannot start a program there.
+  backend.env["XDG_DATA_HOME"] = dir + "/da$ta";
+  installFolder = dir + "/da$ta/plyroom/mrxolbendifavq";
+  fs::create_directories(installFolder);
+  installed = installFolder + "/mrxolbendifavq";
+  WriteFile(installed, "#!/bin/sh\n");
+  StartInstalled("[mrvq]\nstart=1\nCloseType=2\nAutoStart=0\n");
+  PlayUser([&](HWND h) {
+    backend.Click(h, {48, 143});  // 开机自动启动客户端 on
+    backend.MouseUp(h, {175, 177});
+  });
+  CMessage(launcher.get()).DoModal();
+  EXPECT_FALSE(fs::exists(entry));
+  ASSERT_EQ(backend.messageBoxes.size(), 1u);
+  EXPECT_EQ(backend.messageBoxes[0].text,
+            "无法开机自动启动：安装文件夹的路径含有 \\、$ 或 ` 字符，系统的自动启动无法从那里启动"
+            "程序。");
+  EXPECT_EQ(backend.messageBoxes[0].type, static_cast<UINT>(MB_OK | MB_ICONWARNING));
+  // The exit's attempt says nothing more.
+  launcher->SendMessage(WM_CLOSE);
+  EXPECT_FALSE(fs::exists(entry));
+  EXPECT_EQ(backend.messageBoxes.size(), 1u);
+}
+
 }  // namespace

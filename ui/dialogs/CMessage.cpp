@@ -1,6 +1,7 @@
 #include "ui/dialogs/CMessage.h"
 
 #include "app/AutoStart.h"
+#include "install/InstallPlan.h"
 #include "platform/Platform.h"
 #include "platform/WndRef.h"
 #include "ui/launcher/CMainWnd.h"
@@ -8,6 +9,8 @@
 
 namespace {
 
+constexpr const char* kAutostartImpossibleText =
+    "无法开机自动启动：安装文件夹的路径含有 \\、$ 或 ` 字符，系统的自动启动无法从那里启动程序。";
 constexpr uint32_t kTitleColour = 0xFFFFFFFF;
 constexpr uint32_t kLabelColour = 0xFF3A3F36;
 constexpr uint32_t kBodyColour = 0xFFFAFAFA;
@@ -152,7 +155,12 @@ void CMessage::OnOK() {
   if (CMainWnd* launcher = TheLauncher(); launcher != nullptr) {
     launcher->closeType = minimizeToTray == 1 ? 1 : 2;
     launcher->autoStart = startWithSystem;
-    autostart::ApplyAutoStart(launcher->autoStart, launcher->programPath);
+    if (autostart::ApplyAutoStart(launcher->autoStart, launcher->programPath) ==
+        autostart::Result::kCannotName) {
+      // Said once, when the player asks for it; the exit's attempt stays silent.
+      platform::MessageBox(GetSafeHwnd(), kAutostartImpossibleText, install::kDisplayName,
+                           MB_OK | MB_ICONWARNING);
+    }
   }
   EndDialog(IDOK);
 }
