@@ -9,6 +9,7 @@
 # black nor empty; a step that does not come within its deadline ends the tour with the step's
 # name. The program runs from a copy in a temporary folder with a fresh home, the portal on a free
 # port; the program's output stays in FOLDER/tour-log/.
+[[ $# -eq 2 ]] || { echo "usage: scripts/tour.sh PROGRAM FOLDER" >&2 && exit 2; }
 here="$(cd "$(dirname "$0")" && pwd)"
 TOUR_OUT="$(mkdir -p "$2" && cd "$2" && pwd)"
 export E2E_ARTIFACTS="$TOUR_OUT/tour-log"
@@ -139,7 +140,7 @@ e2e_wait_request /kefu/api/send '"status":200' 30 || e2e_fail "the question had 
 control "/__delay?path=/&ms=0"
 e2e_wait_for 30 crop_changed "$talk" "$asked" || e2e_fail "the agent's answer does not show"
 e2e_wait_for 30 crop_still "$talk" || e2e_fail "the agent's answer does not settle"
-tour_picture "$chat" "the chat panel over the game: the agent's notice, the player's question and the agent's answer"
+tour_picture "$chat" "the chat panel over the game: the agent's notice, the player's question and the agent's answer" vip_lit
 e2e_click_screen $((cx + 811)) $((cy + 12))
 e2e_wait_gone "$chat" 30 || e2e_fail "the chat panel's close button left it open"
 
