@@ -23,8 +23,9 @@ mkdir -p "$E2E_ARTIFACTS"
 E2E_PIDS=()
 
 e2e_log() { printf '[%s] %s\n' "$E2E_NAME" "$*" >&2; }
+# A script that walks through named steps sets E2E_STEP to the current one; a failure names it.
 e2e_fail() {
-  e2e_log "FAIL: $*"
+  e2e_log "FAIL${E2E_STEP:+ at the step $E2E_STEP}: $*"
   e2e_screenshot "failure" || true
   exit 1
 }
@@ -405,11 +406,11 @@ e2e_never() {
 # The tests' small X client (tests/e2e/grab_key.cpp): key grabs and selection owners.
 E2E_GRAB_KEY="$(dirname "$E2E_PROGRAM")/tests/mrvq_grab_key"
 
-# Starts trayer, an XEmbed notification area at the top right of the screen, and waits until it
-# owns the tray selection of screen 0; sets E2E_TRAYER_PID.
+# Starts trayer, an XEmbed notification area at the right of the screen's top edge (or of the
+# edge $1: bottom), and waits until it owns the tray selection of screen 0; sets E2E_TRAYER_PID.
 e2e_start_tray() {
   [[ -x "$E2E_GRAB_KEY" ]] || e2e_fail "no helper at $E2E_GRAB_KEY (build mrvq_grab_key)"
-  trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
+  trayer --edge "${1:-top}" --align right --widthtype request --height 24 --SetDockType true \
     >"$E2E_TMP/trayer.log" 2>&1 &
   E2E_TRAYER_PID=$!
   E2E_PIDS+=("$E2E_TRAYER_PID")

@@ -43,15 +43,10 @@ check_cleared() {
 }
 # The engine's disk cache records now.
 note_records() { { find "$cache" -path '*/Records/*' -type f 2>/dev/null || true; } >"$E2E_TMP/records"; }
-# True when window $1 is on screen as the player sees it. A panel waiting for its page's first
-# frame is mapped with an empty shape: it shows nothing and clicks go through it to the game.
-on_screen() {
-  e2e_mapped "$1" && ! xwininfo -shape -id "$1" 2>/dev/null | grep -Eq 'Window shape extents: +0x0'
-}
 # Waits for the payment panel to come on screen with its page drawn; $1 says when.
 pay_drawn() {
   local x y
-  e2e_wait_for 60 on_screen "$pay" || e2e_fail "$1: the payment panel never came on screen"
+  e2e_wait_for 60 gw_on_screen "$pay" || e2e_fail "$1: the payment panel never came on screen"
   read -r x y _ _ <<<"$(e2e_geometry "$pay")"
   e2e_wait_drawn $((x + 119)) $((y + 135)) 60 || e2e_fail "$1: the payment page was not drawn"
 }

@@ -15,11 +15,6 @@ e2e_stub_browser
 
 # A crop of the screen, as a checksum of its pixels.
 crop_sum() { import -window root -crop "$1" -depth 8 rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
-# Waits until a crop of the screen holds more than black: the engine paints a page's first frame
-# a moment after its view is on show.
-painted() { (($(import -window root -crop "$1" -depth 8 gray:- 2>/dev/null | tr -d '\0' | head -c 1 | wc -c) > 0)); }
-wait_painted() { e2e_wait_for "$2" painted "$1"; }  # crop, timeout
-
 gw_enter_game_as_guest
 W=1920
 
@@ -42,7 +37,7 @@ e2e_expect_no_black_frame 238x270+$((W - 400))+40 2 pay-mapped
 e2e_requests /game/s/pay/ | grep -q '"status":200' || e2e_fail "the panel showed before the page was answered"
 curl -s -X POST "$E2E_PORTAL/__delay?path=/&ms=0" >/dev/null
 e2e_expect_eq "payment panel" "$(e2e_geometry "$pay")" "$((W - 400)) 40 238 270"
-wait_painted 238x270+$((W - 400))+40 60 || e2e_fail "the payment page was never painted"
+gw_wait_painted 238x270+$((W - 400))+40 60 || e2e_fail "the payment page was never painted"
 import -window root -crop 238x270+$((W - 400))+40 "$E2E_ARTIFACTS/$E2E_NAME-pay.png"
 e2e_log "payment panel $E2E_ARTIFACTS/$E2E_NAME-pay.png"
 
@@ -64,7 +59,7 @@ for round in 1 2 3; do
   e2e_click_at "$game" $((W - 353)) 20
   pay=$(lw_window_of_size 238 270 60) || e2e_fail "no payment panel in round $round"
   e2e_expect_no_black_frame 238x270+$((W - 400))+40 1 pay-again$round
-  wait_painted 238x270+$((W - 400))+40 60 || e2e_fail "the payment page was never painted in round $round"
+  gw_wait_painted 238x270+$((W - 400))+40 60 || e2e_fail "the payment page was never painted in round $round"
   e2e_click_at "$pay" 219 14
   e2e_wait_gone "$pay" 30 || e2e_fail "closedBox did not close the payment panel in round $round"
 done
@@ -76,7 +71,7 @@ e2e_wait_requests /game/s/jihuo/ 60 || e2e_fail "the activation page was not req
 activation=$(lw_window_of_size 479 287 60) || e2e_fail "no activation panel"
 e2e_expect_no_black_frame 479x287+$(((W - 479) / 2))+$(((1080 - 287) / 2)) 2 activation-mapped
 e2e_expect_eq "activation panel" "$(e2e_geometry "$activation")" "$(((W - 479) / 2)) $(((1080 - 287) / 2)) 479 287"
-wait_painted 479x287+$(((W - 479) / 2))+$(((1080 - 287) / 2)) 60 || e2e_fail "the activation page was never painted"
+gw_wait_painted 479x287+$(((W - 479) / 2))+$(((1080 - 287) / 2)) 60 || e2e_fail "the activation page was never painted"
 import -window root -crop 479x287+$(((W - 479) / 2))+$(((1080 - 287) / 2)) "$E2E_ARTIFACTS/$E2E_NAME-activation.png"
 e2e_log "activation panel $E2E_ARTIFACTS/$E2E_NAME-activation.png"
 e2e_screenshot panels

@@ -17,28 +17,8 @@ lw_write_ini 0
 heartbeats() { e2e_requests / | grep -c '"c":"heartbeat"' || true; }
 at_least() { (($("$1" "${@:3}") >= $2)); }
 control() { curl -s -X POST "$E2E_PORTAL$1" >/dev/null; }
-# Pushes a notice for the player; prints its number.
-push_notice() {  # text uid
-  curl -s -X POST -G --data-urlencode "text=$1" --data-urlencode "uid=$2" "$E2E_PORTAL/__notice" |
-    sed -n 's/^ok \([0-9]*\)$/\1/p'
-}
-# A chat page reported notice $1 shown: it put the text into its conversation.
-notice_shown() { e2e_requests /kefu/api/shown | grep -Eq "\"ids\":\"([0-9]+,)*$1(,[0-9]+)*\""; }
 away() { xdotool mousemove 700 600; }
-chat_window() { e2e_window_of_size "$E2E_APP_PID" 831 673; }
 
-# The VIP button's pixels: its mean grey over a few samples, one a line.
-vip_samples() {  # count
-  local x y
-  read -r x y _ _ <<<"$(e2e_geometry "$game")"
-  for _ in $(seq "$1"); do
-    import -window root -crop "75x22+$((x + vip_left))+$((y + 9))" +repage "$E2E_TMP/vip.png"
-    convert "$E2E_TMP/vip.png" -format '%[fx:mean]\n' info:
-    sleep 0.2
-  done
-}
-blinking() { (($(vip_samples 10 | sort -u | wc -l) >= 2)); }
-steady() { (($(vip_samples 6 | sort -u | wc -l) == 1)); }
 # The right end of the status text in the chat panel's title bar, in panel pixels.
 status_end() {
   local x y box
@@ -52,9 +32,6 @@ status_end() {
 # "我正在和[客服小雅丽丽]聊天" reaches well past "连接客服中..." (about 110 pixels).
 status_reads_agent() { (($(status_end) > 180)); }
 
-# The VIP button on show: its place in the caption looks other than the empty caption left of it.
-crop_mean() { import -window root -crop "$1" +repage -format '%[fx:mean]' info:; }
-vip_shown() { [[ "$(crop_mean "75x22+$vip_left+9")" != "$(crop_mean "75x22+$((vip_left - 80))+9")" ]]; }
 # The newest heartbeat has had its answer (a later change of the answer is not its).
 heartbeat_answered() { e2e_requests / | grep '"c":"heartbeat"' | tail -1 | grep -q '"status":200'; }
 
@@ -67,9 +44,8 @@ enter_game() {
   lw_open_game 1920 1080
   gw_wait_caption
   e2e_wait_requests /kefu/api/init 60 $((inits + 1)) || e2e_fail "the library was not bound"
-  e2e_wait_for 60 vip_shown || e2e_fail "no VIP button"
+  e2e_wait_for 60 gw_vip_shown || e2e_fail "no VIP button"
 }
-vip_left=$((1920 - 612))
 
 e2e_run_app ns
 launcher=$(lw_launcher) || e2e_fail "no launcher: $(cat "$E2E_TMP/app.log")"
@@ -86,30 +62,30 @@ first_beat=$(date +%s)
 e2e_requests / | grep '"c":"heartbeat"' | head -1 | grep -q '"type":"cs"' || e2e_fail "heartbeat shape"
 away
 # Steady: six samples alike, within 30 s (a blinking button never gives them).
-e2e_wait_for 30 steady || e2e_fail "the VIP button blinks before anything asked for it"
+e2e_wait_for 30 gw_vip_steady || e2e_fail "the VIP button blinks before anything asked for it"
 import -window root -crop 1920x40+0+0 "$E2E_ARTIFACTS/$E2E_NAME-caption.png"
 
 # 2. A notice the portal pushes makes the button blink; the chat is made ready on the address the
 #    library forms, hidden.
-uid=$(e2e_requests /kefu/api/init | sed -n 's/.*"uid":"\([^"]*\)".*/\1/p' | head -1)
-hello=$(push_notice hello "$uid")
+uid=$(gw_service_uid)
+hello=$(gw_push_notice hello "$uid")
 [[ -n "$hello" ]] || e2e_fail "the portal took no notice"
-e2e_wait_for 60 blinking || e2e_fail "the notice did not make the VIP button blink"
+e2e_wait_for 60 gw_vip_blinking || e2e_fail "the notice did not make the VIP button blink"
 e2e_wait_requests /kefu/chat/ 60 || e2e_fail "the chat page was not loaded"
 # Nothing shows the chat made ready but hidden: it must not come up within 2 s of its page.
-e2e_never 2 "the chat shows before the player asked" chat_window
+e2e_never 2 "the chat shows before the player asked" gw_chat_window
 
 # 3. The press shows the chat panel, centred over the game, with the agent in its title bar.
-e2e_click_screen $((vip_left + 37)) 20
+e2e_click_screen $((GW_VIP_LEFT + 37)) 20
 away
-chat=$(e2e_wait_for 60 chat_window) || e2e_fail "the press opened no chat panel"
+chat=$(e2e_wait_for 60 gw_chat_window) || e2e_fail "the press opened no chat panel"
 # Its page had loaded while the panel was hidden; the engine draws it only now, and the player
 # never sees the page's area empty meanwhile.
 e2e_expect_no_black_frame 831x643+544+233 2 chat-mapped
 e2e_expect_eq "chat panel place" "$(e2e_geometry "$chat")" "544 203 831 673"
 e2e_wait_for 60 status_reads_agent ||
   e2e_fail "the title bar does not read 我正在和[客服小雅丽丽]聊天 (text ends at $(status_end))"
-e2e_wait_for 30 notice_shown "$hello" || e2e_fail "the chat page does not show the notice \"hello\""
+e2e_wait_for 30 gw_notice_shown "$hello" || e2e_fail "the chat page does not show the notice \"hello\""
 
 e2e_screenshot chat
 import -window root -crop "831x673+544+203" "$E2E_ARTIFACTS/$E2E_NAME-chat-panel.png"
@@ -125,20 +101,20 @@ e2e_wait_for 30 dragged || e2e_fail "the drag left the panel at $(e2e_geometry "
 e2e_click_screen $((1089 + 811)) $((407 + 12))
 e2e_wait_gone "$chat" 30 || e2e_fail "the close button left the chat open"
 away
-e2e_wait_for 30 steady || e2e_fail "the VIP button blinks after the chat closed"
+e2e_wait_for 30 gw_vip_steady || e2e_fail "the VIP button blinks after the chat closed"
 
 # 5. A reporter the portal answers "0" reports once and stops, with its chat open. A notice
 #    pushed while the player is back at the launcher waits for this chat, which shows it.
 control "/__heartbeat?answer=0"
 gw_leave_game 20
-later=$(push_notice "while away" "$uid")
+later=$(gw_push_notice "while away" "$uid")
 enter_game
 e2e_wait_for 60 at_least heartbeats 2 || e2e_fail "no heartbeat from the second game"
 second_beat=$(date +%s)
-e2e_click_screen $((vip_left + 37)) 20
+e2e_click_screen $((GW_VIP_LEFT + 37)) 20
 away
-chat=$(e2e_wait_for 60 chat_window) || e2e_fail "no chat in the second game"
-e2e_wait_for 30 notice_shown "$later" || e2e_fail "the notice pushed at the launcher was lost"
+chat=$(e2e_wait_for 60 gw_chat_window) || e2e_fail "no chat in the second game"
+e2e_wait_for 30 gw_notice_shown "$later" || e2e_fail "the notice pushed at the launcher was lost"
 
 # 6. A game window closed while its reporter sleeps and its chat is open: nothing more is sent.
 e2e_wait_for 60 heartbeat_answered || e2e_fail "the second game's heartbeat had no answer"
@@ -146,8 +122,8 @@ control "/__heartbeat?answer=1"
 gw_leave_game 20
 enter_game
 e2e_wait_for 60 at_least heartbeats 3 || e2e_fail "no heartbeat from the third game"
-e2e_click_screen $((vip_left + 37)) 20
-chat=$(e2e_wait_for 60 chat_window) || e2e_fail "no chat in the third game"
+e2e_click_screen $((GW_VIP_LEFT + 37)) 20
+chat=$(e2e_wait_for 60 gw_chat_window) || e2e_fail "no chat in the third game"
 gw_leave_game 20
 third_beat=$(date +%s)
 kill -0 "$E2E_APP_PID" || e2e_fail "the program ended"
