@@ -126,6 +126,8 @@ e2e_start() {
     ((attempt < 3)) || e2e_fail "no display with a window manager"
   done
   e2e_log "display $DISPLAY"
+  # The empty desktop's colour, before any window covers it.
+  E2E_DESKTOP_COLOUR=$(e2e_pixel 0 0)
 
   # The program's own folder and a fresh home for it.
   E2E_APP_DIR="$E2E_TMP/app"
@@ -366,10 +368,11 @@ e2e_pixel() {
 }
 
 # Waits up to $3 s (default 30) until the screen at ($1, $2) shows a colour other than black and
-# the root window's (what a page drawn there shows, and an empty browser area does not).
+# the empty desktop's (what a page drawn there shows, and an empty browser area does not). The
+# desktop's colour is the one seen at the start: by now a window may cover every corner.
 e2e_wait_drawn() {
-  local x=$1 y=$2 timeout=${3:-30} root colour
-  root=$(e2e_pixel 0 0)
+  local x=$1 y=$2 timeout=${3:-30} root=${E2E_DESKTOP_COLOUR:-} colour
+  [[ -n "$root" ]] || root=$(e2e_pixel 0 0)
   for _ in $(seq $((timeout * 5))); do
     colour=$(e2e_pixel "$x" "$y")
     [[ -n "$colour" && "$colour" != "srgb(0,0,0)" && "$colour" != "black" && "$colour" != "$root" ]] &&
