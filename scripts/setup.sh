@@ -16,6 +16,8 @@ packages=(
   fonts-wqy-microhei fonts-wqy-zenhei
   # the tray tests' StatusNotifierItem host and reference menu (GLib's D-Bus and GTK from Python)
   python3-gi gir1.2-gtk-3.0
+  # the Wayland boss-key tests: the desktop portal's front end (a test back end of ours behind it)
+  xdg-desktop-portal
   # fuzzing (clang with libFuzzer) and the benchmarks' baselines
   clang libclang-rt-14-dev zip unzip curl
 )
