@@ -159,8 +159,7 @@ std::vector<ShortcutsPortal::Shortcut> HotKeys::PortalShortcuts() const {
   return shortcuts;
 }
 
-void HotKeys::OnPortalAnswer(HWND hwnd, int id, uint64_t serial,
-                             ShortcutsPortal::Outcome outcome,
+void HotKeys::OnPortalAnswer(HWND hwnd, int id, uint64_t serial, ShortcutsPortal::Outcome outcome,
                              const ShortcutsPortal::Triggers& triggers) {
   auto it = std::find_if(keys_.begin(), keys_.end(), [&](const Key& k) {
     return k.hwnd == hwnd && k.id == id && k.serial == serial;
@@ -237,7 +236,8 @@ std::string HotKeys::Trigger(HWND hwnd, int id) const {
 
 // The filter lives on the root window only while a key is grabbed.
 void HotKeys::UpdateFilter() {
-  const bool wanted = std::any_of(keys_.begin(), keys_.end(), [](const Key& k) { return k.keycode != 0; });
+  const bool wanted =
+      std::any_of(keys_.begin(), keys_.end(), [](const Key& k) { return k.keycode != 0; });
   if (wanted == filterInstalled_ || X11Display() == nullptr) return;
   GdkWindow* root = gdk_get_default_root_window();
   if (wanted) {

@@ -46,8 +46,8 @@ class HotKeys {
     int id;
     UINT modifiers;  // MOD_* as registered
     UINT vk;
-    int keycode;     // the X key code, 0 when not grabbed
-    unsigned state;  // the X modifier mask matching `modifiers`
+    int keycode;              // the X key code, 0 when not grabbed
+    unsigned state;           // the X modifier mask matching `modifiers`
     std::string shortcut;     // the portal's shortcut id, "" when not bound there
     std::string description;  // what it does, for the desktop
     std::string notation;     // the preferred trigger asked of the portal

@@ -88,9 +88,9 @@ void ShortcutsPortal::Bind(std::vector<Shortcut> shortcuts, Answer answer) {
   // The deadline runs from now, the session's creation included. A portal already gone answers
   // at the next turn of the loop, never from within this call.
   const guint wait = state_ == State::kGone ? 0 : static_cast<guint>(kHotKeyAnswerMs);
-  bind.deadline = g_timeout_add_full(G_PRIORITY_DEFAULT, wait, &ShortcutsPortal::OnDeadline,
-                                     new Ticket{this, id},
-                                     [](gpointer t) { delete static_cast<Ticket*>(t); });
+  bind.deadline =
+      g_timeout_add_full(G_PRIORITY_DEFAULT, wait, &ShortcutsPortal::OnDeadline,
+                         new Ticket{this, id}, [](gpointer t) { delete static_cast<Ticket*>(t); });
   if (state_ == State::kReady) SendBind(id);
 }
 
@@ -156,10 +156,10 @@ guint ShortcutsPortal::WatchResponse(const std::string& token, uint64_t bind) {
     if (c == '.') c = '_';
   }
   const std::string path = std::string(kPortalPath) + "/request/" + sender + "/" + token;
-  return g_dbus_connection_signal_subscribe(
-      bus_, kPortal, kRequest, "Response", path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-      &ShortcutsPortal::OnResponse, new Ticket{this, bind},
-      [](gpointer t) { delete static_cast<Ticket*>(t); });
+  return g_dbus_connection_signal_subscribe(bus_, kPortal, kRequest, "Response", path.c_str(),
+                                            nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                            &ShortcutsPortal::OnResponse, new Ticket{this, bind},
+                                            [](gpointer t) { delete static_cast<Ticket*>(t); });
 }
 
 void ShortcutsPortal::CreateSession() {
@@ -247,11 +247,11 @@ void ShortcutsPortal::SendBind(uint64_t id) {
   GVariantBuilder options;
   g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
-  g_dbus_connection_call(bus_, kPortal, kPortalPath, kShortcuts, "BindShortcuts",
-                         g_variant_new("(oa(sa{sv})sa{sv})", session_.c_str(), &shortcuts, "",
-                                       &options),
-                         G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
-                         cancellable_, &ShortcutsPortal::OnCallReturned, new Ticket{this, id});
+  g_dbus_connection_call(
+      bus_, kPortal, kPortalPath, kShortcuts, "BindShortcuts",
+      g_variant_new("(oa(sa{sv})sa{sv})", session_.c_str(), &shortcuts, "", &options),
+      G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, cancellable_,
+      &ShortcutsPortal::OnCallReturned, new Ticket{this, id});
 }
 
 void ShortcutsPortal::BindResponse(uint64_t id, guint32 code, GVariant* results) {
@@ -278,7 +278,8 @@ void ShortcutsPortal::Finish(uint64_t id, Outcome outcome, const Triggers& trigg
   PendingBind& bind = it->second;
   const bool late = bind.answered;
   Answer answer = !late || outcome == Outcome::kBound ? bind.answer : nullptr;
-  if (!late && outcome == Outcome::kNoPortal && bind.responseWatch != 0 && state_ == State::kReady) {
+  if (!late && outcome == Outcome::kNoPortal && bind.responseWatch != 0 &&
+      state_ == State::kReady) {
     // The desktop may still answer (the player is looking at its confirmation): keep listening.
     bind.answered = true;
     bind.deadline = 0;

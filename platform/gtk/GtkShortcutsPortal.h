@@ -63,8 +63,8 @@ class ShortcutsPortal {
   struct PendingBind {
     std::vector<Shortcut> shortcuts;
     Answer answer;
-    guint deadline = 0;         // the timeout source, 0 once it fired or was removed
-    guint responseWatch = 0;    // the Response subscription, 0 when none
+    guint deadline = 0;       // the timeout source, 0 once it fired or was removed
+    guint responseWatch = 0;  // the Response subscription, 0 when none
     bool answered = false;
   };
   // What a callback of a call or signal needs to find its way back.
