@@ -40,6 +40,13 @@ struct MenuItem {
   std::string text;
 };
 
+// How a global hot key's registration stands when RegisterHotKey returns.
+enum class HotKeyResult {
+  kRefused,     // the desktop refused it (another program holds it); nothing stays registered
+  kRegistered,  // it works now
+  kAsked,       // the desktop answers later, with kMsgHotKeyAnswer (Platform.h) to the window
+};
+
 enum class Cursor { kArrow, kHand, kSizeWE, kSizeNS, kSizeNWSE, kSizeNESW };
 
 struct WindowParams {
@@ -155,9 +162,13 @@ class Backend {
   virtual void TrackPopupMenu(HWND owner, const std::vector<MenuItem>& items, POINT at) = 0;
   virtual POINT CursorPos() = 0;
 
-  // Global hot keys: `modifiers` are MOD_* flags, `vk` a virtual-key code.
-  virtual bool RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk) = 0;
+  // Global hot keys: `modifiers` are MOD_* flags, `vk` a virtual-key code, `description` what
+  // the key does, for a desktop that shows its shortcuts (see platform::RegisterHotKey).
+  virtual HotKeyResult RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk,
+                                      const std::string& description) = 0;
   virtual bool UnregisterHotKey(HWND hwnd, int id) = 0;
+  // The desktop's name for the trigger it bound to a registered hot key; "" when it named none.
+  virtual std::string HotKeyTrigger(HWND hwnd, int id) = 0;
 
   // The environment the special folders are computed from (HOME, XDG_*), and the path of the
   // running executable.

@@ -135,8 +135,13 @@ POINT GetCursorPos() {
   return CurrentBackend().CursorPos();
 }
 
-bool RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk) {
-  return CurrentBackend().RegisterHotKey(hwnd, id, modifiers, vk);
+HotKeyResult RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk,
+                            std::string_view description) {
+  return CurrentBackend().RegisterHotKey(hwnd, id, modifiers, vk, std::string(description));
+}
+
+std::string HotKeyTrigger(HWND hwnd, int id) {
+  return CurrentBackend().HotKeyTrigger(hwnd, id);
 }
 
 bool UnregisterHotKey(HWND hwnd, int id) {

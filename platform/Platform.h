@@ -64,7 +64,29 @@ bool RemoveTrayIcon(HWND hwnd, UINT id);
 void TrackPopupMenu(HWND owner, const std::vector<MenuItem>& items, POINT at);
 POINT GetCursorPos();
 
-bool RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk);
+// Global hot keys. A key registered for `hwnd` under `id` (MOD_* `modifiers`, virtual key `vk`)
+// reaches `hwnd` as WM_HOTKEY with wParam = `id`, whichever program has the keyboard.
+//
+// On X11 the program grabs the key itself and the answer is immediate. A Wayland desktop
+// grabs keys for its programs: where its portal offers global shortcuts, the key is also asked
+// of the desktop, shown to the player as `description`. The desktop may let the player confirm
+// the key or choose another, so the answer comes later: RegisterHotKey answers kAsked, and
+// kMsgHotKeyAnswer follows, to `hwnd`, within kHotKeyAnswerMs. Until then the key works as
+// the X11 grab makes it work (while the program's own windows have the keyboard). A desktop
+// that does not answer in time leaves the X11 grab as the answer.
+HotKeyResult RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk,
+                            std::string_view description = {});
+// The desktop's answer to a registration that answered kAsked: wParam = the hot key's id,
+// lParam = 1 when the key is registered, 0 when the desktop refused it (the player cancelled);
+// after a refusal nothing stays registered under the id. The desktop may also send one unasked
+// with lParam = 1 when the trigger it holds for a registered key changes (the player changed it
+// in the desktop's settings, or a late answer). HotKeyTrigger names the trigger then.
+inline constexpr UINT kMsgHotKeyAnswer = WM_APP + 1;
+inline constexpr int64_t kHotKeyAnswerMs = 30000;
+// The desktop's own name for the trigger it bound to hot key `id` of `hwnd` (its portal's
+// trigger description, which may be another key than the one asked for); "" when the desktop
+// named none, as with the X11 grab.
+std::string HotKeyTrigger(HWND hwnd, int id);
 // The modifier keys (MOD_SHIFT, MOD_CONTROL, MOD_ALT) held as of the key message being handled,
 // as the desktop reported them with it.
 UINT GetKeyModifiers();

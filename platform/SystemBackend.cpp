@@ -60,8 +60,11 @@ class SystemBackend : public Backend {
   bool RemoveTrayIcon(HWND, UINT) override { return false; }
   void TrackPopupMenu(HWND, const std::vector<MenuItem>&, POINT) override {}
   POINT CursorPos() override { return {0, 0}; }
-  bool RegisterHotKey(HWND, int, UINT, UINT) override { return false; }
+  HotKeyResult RegisterHotKey(HWND, int, UINT, UINT, const std::string&) override {
+    return HotKeyResult::kRefused;
+  }
   bool UnregisterHotKey(HWND, int) override { return false; }
+  std::string HotKeyTrigger(HWND, int) override { return ""; }
   std::optional<std::string> GetEnv(const char* name) override { return posix::GetEnv(name); }
   std::string ModulePath() override { return posix::ExecutablePath(); }
 

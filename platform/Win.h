@@ -111,6 +111,8 @@ inline constexpr UINT WM_RBUTTONUP = 0x0205;
 inline constexpr UINT WM_MOUSELEAVE = 0x02A3;
 inline constexpr UINT WM_HOTKEY = 0x0312;
 inline constexpr UINT WM_USER = 0x0400;
+// Messages of the platform layer's own, beyond the windows' private ones.
+inline constexpr UINT WM_APP = 0x8000;
 
 inline constexpr bool IsKeyMessage(UINT m) {
   return m >= WM_KEYDOWN && m <= WM_SYSKEYUP;

@@ -18,6 +18,8 @@ packages=(
   python3-gi gir1.2-gtk-3.0
   # the desktop entries' readers: their validator, GLib's launcher, systemd's autostart generator
   desktop-file-utils libglib2.0-bin systemd
+  # the Wayland boss-key tests: the desktop portal's front end (a test back end of ours behind it)
+  xdg-desktop-portal
   # fuzzing (clang with libFuzzer) and the benchmarks' baselines
   clang libclang-rt-14-dev zip unzip curl
 )

@@ -127,10 +127,12 @@ class GtkBackendImpl : public Backend {
     if (pointer != nullptr) gdk_device_get_position(pointer, nullptr, &p.x, &p.y);
     return p;
   }
-  bool RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk) override {
-    return hotKeys_.Register(hwnd, id, modifiers, vk);
+  HotKeyResult RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk,
+                              const std::string& description) override {
+    return hotKeys_.Register(hwnd, id, modifiers, vk, description);
   }
   bool UnregisterHotKey(HWND hwnd, int id) override { return hotKeys_.Unregister(hwnd, id); }
+  std::string HotKeyTrigger(HWND hwnd, int id) override { return hotKeys_.Trigger(hwnd, id); }
   std::optional<std::string> GetEnv(const char* name) override { return posix::GetEnv(name); }
   std::string ModulePath() override { return posix::ExecutablePath(); }
 

@@ -329,16 +329,38 @@ std::optional<std::vector<ProcessEntry>> HeadlessBackend::ListProcesses(size_t m
   return out;
 }
 
-bool HeadlessBackend::RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk) {
+HotKeyResult HeadlessBackend::RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk,
+                                             const std::string& description) {
   for (auto& [m, v] : refusedHotKeys) {
-    if (m == modifiers && v == vk) return false;
+    if (m == modifiers && v == vk) return HotKeyResult::kRefused;
   }
   for (const HotKeyRecord& k : hotKeys) {
-    if (k.hwnd == hwnd && k.id == id) return false;
-    if (k.modifiers == modifiers && k.vk == vk) return false;
+    if (k.hwnd == hwnd && k.id == id) return HotKeyResult::kRefused;
+    if (k.modifiers == modifiers && k.vk == vk) return HotKeyResult::kRefused;
   }
-  hotKeys.push_back({hwnd, id, modifiers, vk});
-  return true;
+  hotKeys.push_back({hwnd, id, modifiers, vk, description, "", askHotKeys});
+  return askHotKeys ? HotKeyResult::kAsked : HotKeyResult::kRegistered;
+}
+
+bool HeadlessBackend::AnswerHotKey(int id, bool bound, const std::string& trigger) {
+  auto it = std::find_if(hotKeys.begin(), hotKeys.end(),
+                         [&](const HotKeyRecord& k) { return k.id == id; });
+  if (it == hotKeys.end()) return false;
+  const HWND hwnd = it->hwnd;
+  if (bound) {
+    it->asked = false;
+    it->trigger = trigger;
+  } else {
+    hotKeys.erase(it);
+  }
+  return platform::PostMessage(hwnd, kMsgHotKeyAnswer, static_cast<WPARAM>(id), bound ? 1 : 0);
+}
+
+std::string HeadlessBackend::HotKeyTrigger(HWND hwnd, int id) {
+  for (const HotKeyRecord& k : hotKeys) {
+    if (k.hwnd == hwnd && k.id == id) return k.trigger;
+  }
+  return "";
 }
 
 bool HeadlessBackend::UnregisterHotKey(HWND hwnd, int id) {

@@ -85,6 +85,9 @@ struct HotKeyRecord {
   int id;
   UINT modifiers;
   UINT vk;
+  std::string description = {};
+  std::string trigger = {};  // the desktop's name for the bound trigger ("" for none)
+  bool asked = false;        // awaiting the desktop's answer (askHotKeys)
 };
 
 class HeadlessBackend : public Backend {
@@ -120,6 +123,10 @@ class HeadlessBackend : public Backend {
   bool Key(HWND hwnd, UINT vk, bool sys = false, UINT modifiers = 0);
   // A global hot key registered by a window fires.
   bool FireHotKey(int id);
+  // With askHotKeys set, the desktop answers registrations later, as a Wayland desktop's portal
+  // does: this is its answer to the registration of `id` (posted, as kMsgHotKeyAnswer), bound
+  // with the desktop's `trigger` or refused. False when no registration of `id` exists.
+  bool AnswerHotKey(int id, bool bound, const std::string& trigger = "");
   // The desktop's close request (the window manager's close).
   void RequestClose(HWND hwnd);
 
@@ -150,6 +157,7 @@ class HeadlessBackend : public Backend {
   // A click on the tray icon: its callback message with `mouseMessage`.
   bool ClickTray(UINT mouseMessage);
   std::vector<std::pair<UINT, UINT>> refusedHotKeys;  // (modifiers, vk) the desktop refuses
+  bool askHotKeys = false;  // registrations answer kAsked; AnswerHotKey answers them
   std::vector<int64_t> uiSleeps;
   std::function<void(HWND)> onModal;  // runs when a modal dialog waits with nothing pending
   std::optional<int> quitCode;
@@ -193,8 +201,10 @@ class HeadlessBackend : public Backend {
   bool RemoveTrayIcon(HWND hwnd, UINT id) override;
   void TrackPopupMenu(HWND owner, const std::vector<MenuItem>& items, POINT at) override;
   POINT CursorPos() override { return cursor; }
-  bool RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk) override;
+  HotKeyResult RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk,
+                              const std::string& description) override;
   bool UnregisterHotKey(HWND hwnd, int id) override;
+  std::string HotKeyTrigger(HWND hwnd, int id) override;
   std::optional<std::string> GetEnv(const char* name) override;
   std::string ModulePath() override { return modulePath; }
 

@@ -399,4 +399,82 @@ TEST_F(BossKeyDialogTest, TheGameWindowClosingUnderTheDialogLeavesNothingBehind)
   EXPECT_EQ(launcher->hotKey, 121);
 }
 
+// A desktop that binds keys itself (a Wayland desktop's portal) answers later, perhaps after
+// asking the player; meanwhile the dialog stays and takes no second OK.
+TEST_F(BossKeyDialogTest, ADesktopAnsweringLaterEndsTheDialogWithItsNameForTheKey) {
+  backend.askHotKeys = true;
+  const int result = Run([&](CBosskey&, HWND h) {
+    TypeCtrl(h, kF11);
+    backend.MouseUp(h, {250, 80});
+    backend.MouseUp(h, {250, 80});  // a second OK while the desktop asks the player
+    backend.RunPending();
+    ASSERT_NE(BossKey(), nullptr);
+    EXPECT_TRUE(BossKey()->asked);
+    EXPECT_EQ(BossKey()->description, "老板键");
+    EXPECT_TRUE(backend.messageBoxes.empty());
+    // The desktop bound it, under a name of its own.
+    EXPECT_TRUE(backend.AnswerHotKey(kBossKeyId, true, "CTRL+F11"));
+    backend.RunPending();
+  });
+  EXPECT_FALSE(leftOpen);
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(launcher->hotKey, (2 << 16) | static_cast<int>(kF11));
+  EXPECT_EQ(launcher->hotKeyName, "CTRL+F11");
+  // Opened again, the field names the key as the desktop does, until another key is typed.
+  Run([&](CBosskey& d, HWND h) {
+    EXPECT_EQ(d.Field().GetText(), "CTRL+F11");
+    Type(h, {VK_F12});
+    EXPECT_EQ(d.Field().GetText(), "F12");
+    backend.RequestClose(h);
+  });
+  launcher->SendMessage(WM_CLOSE);
+  EXPECT_NE(ReadFile(IniPath()).find("hotName=CTRL+F11"), std::string::npos);
+}
+
+TEST_F(BossKeyDialogTest, ADesktopRefusingLaterKeepsTheOldKeyAndStays) {
+  backend.askHotKeys = true;
+  // The key registered at the start is the desktop's too; it named none.
+  ASSERT_TRUE(backend.AnswerHotKey(kBossKeyId, true));
+  backend.RunPending();
+  EXPECT_EQ(launcher->hotKeyName, "F10");
+  const int result = Run([&](CBosskey&, HWND h) {
+    TypeCtrl(h, kF11);
+    backend.MouseUp(h, {250, 80});
+    backend.RunPending();
+    EXPECT_TRUE(backend.messageBoxes.empty());
+    EXPECT_TRUE(backend.AnswerHotKey(kBossKeyId, false));  // the player cancelled
+    backend.RunPending();
+    ASSERT_EQ(backend.messageBoxes.size(), 1u);
+    EXPECT_EQ(backend.messageBoxes[0].text, "注册热键失败");
+    EXPECT_EQ(launcher->hotKey, 121);
+    ASSERT_NE(BossKey(), nullptr);
+    EXPECT_EQ(BossKey()->vk, VK_F10);
+    EXPECT_EQ(BossKey()->modifiers, 0u);
+    // The dialog takes another choice, which the desktop binds.
+    Type(h, {VK_F12});
+    backend.MouseUp(h, {250, 80});
+    backend.RunPending();
+    backend.AnswerHotKey(kBossKeyId, true);
+    backend.RunPending();
+  });
+  EXPECT_FALSE(leftOpen);
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(launcher->hotKey, static_cast<int>(VK_F12));
+  EXPECT_EQ(launcher->hotKeyName, "F12");  // the desktop named none: the field's name
+}
+
+TEST_F(BossKeyDialogTest, TheDesktopsNameForTheKeyItHoldsBecomesTheKeysName) {
+  launcher.reset();
+  backend.hotKeys.clear();
+  backend.trayIcons.clear();
+  backend.askHotKeys = true;
+  StartLauncher();
+  ASSERT_NE(BossKey(), nullptr);
+  EXPECT_EQ(launcher->hotKeyName, "F10");
+  backend.AnswerHotKey(kBossKeyId, true, "Shift+B");  // the player chose another key there
+  backend.RunPending();
+  EXPECT_EQ(launcher->hotKeyName, "Shift+B");
+  EXPECT_EQ(launcher->hotKey, 121);
+}
+
 }  // namespace

@@ -52,8 +52,10 @@ BOOL CBosskey::OnInitDialog() {
   // of the high half.
   const CMainWnd* launcher = TheLauncher();
   const int hotKey = launcher != nullptr ? launcher->hotKey : -1;
+  // A desktop that binds the key itself may have bound another one: the field then names that.
   if (hotKey != -1) {
-    field_.SetHotKey(static_cast<UINT>(hotKey) & 0xFF, (static_cast<UINT>(hotKey) >> 16) & 0xFF);
+    field_.SetHotKey(static_cast<UINT>(hotKey) & 0xFF, (static_cast<UINT>(hotKey) >> 16) & 0xFF,
+                     launcher->BossKeyTrigger());
   }
   SetFocus();
   textFont_ = CreateSkinFont(12);
@@ -109,26 +111,45 @@ void CBosskey::Apply() {
     EndDialog(IDCANCEL);
     return;
   }
+  if (awaitingDesktop_) return;  // the desktop has the player's last choice before it
   const int value = static_cast<int>((field_.Modifiers() << 16) | field_.VirtualKey());
   if (value == launcher->hotKey) {
     EndDialog(IDOK);
     return;
   }
-  const int old = launcher->hotKey;
-  platform::UnregisterHotKey(launcher->GetSafeHwnd(), kBossKeyId);
-  launcher->hotKey = value;
-  if (!launcher->RegisterBossKey()) {
-    // The desktop refused the new key (another program holds it). The player keeps the key he
-    // had instead of being left with none, and may choose another one.
-    launcher->hotKey = old;
-    if (old != -1) launcher->RegisterBossKey();
-    const HWND self = GetSafeHwnd();
-    platform::MessageBox(self, "注册热键失败", install::kDisplayName, MB_OK);
-    if (IsWindow(self)) SetFocus();
-    return;
+  switch (launcher->ChangeBossKey(value, field_.GetText(), GetSafeHwnd())) {
+    case platform::HotKeyResult::kRegistered:
+      EndDialog(IDOK);
+      break;
+    case platform::HotKeyResult::kRefused:
+      // The player keeps the key he had and may choose another one.
+      ShowRefusal();
+      break;
+    case platform::HotKeyResult::kAsked:
+      // The desktop may be asking the player to confirm the key; its answer ends the wait.
+      awaitingDesktop_ = true;
+      break;
   }
-  launcher->hotKeyName = field_.GetText();
-  EndDialog(IDOK);
+}
+
+void CBosskey::ShowRefusal() {
+  const HWND self = GetSafeHwnd();
+  platform::MessageBox(self, "注册热键失败", install::kDisplayName, MB_OK);
+  if (IsWindow(self)) SetFocus();
+}
+
+LRESULT CBosskey::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kMsgBossKeyChanged) {
+    if (!awaitingDesktop_) return 0;
+    awaitingDesktop_ = false;
+    if (wParam != 0) {
+      EndDialog(IDOK);
+    } else {
+      ShowRefusal();
+    }
+    return 0;
+  }
+  return SkinDialog::WindowProc(message, wParam, lParam);
 }
 
 BOOL CBosskey::PreTranslateMessage(MSG* msg) {

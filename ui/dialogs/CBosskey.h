@@ -18,6 +18,7 @@ class CBosskey : public SkinDialog {
   int DoModal();
 
   BOOL PreTranslateMessage(MSG* msg) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   static constexpr int kWidth = 355;
   static constexpr int kHeight = 169;
@@ -42,8 +43,13 @@ class CBosskey : public SkinDialog {
   void OnDestroy() override;
 
  private:
-  // OK: registers the field's key as the boss key, or stays with the old one.
+  // OK: registers the field's key as the boss key, or stays with the old one. Where the desktop
+  // answers later, the dialog stays open, taking no second OK, until its answer comes
+  // (kMsgBossKeyChanged).
   void Apply();
+  void ShowRefusal();
+
+  bool awaitingDesktop_ = false;
 
   CWnd* parent_;
   SkinImage closeImage_, okImage_, backgroundImage_;

@@ -1,5 +1,7 @@
 #include "ui/dialogs/CHotKeyEdit.h"
 
+#include <utility>
+
 #include <pango/pangocairo.h>
 
 #include <cstdio>
@@ -95,14 +97,16 @@ std::string HotKeyName(UINT vk, UINT flags) {
   return text + VirtualKeyName(vk);
 }
 
-void CHotKeyEdit::SetHotKey(UINT vk, UINT flags) {
+void CHotKeyEdit::SetHotKey(UINT vk, UINT flags, std::string name) {
   vk_ = vk & 0xFF;
   flags_ = flags & 0xFF;
   held_ = 0;
+  name_ = std::move(name);
 }
 
 std::string CHotKeyEdit::GetText() const {
   if (held_ != 0) return HotKeyName(0, held_);
+  if (!name_.empty()) return name_;
   return HotKeyName(vk_, flags_);
 }
 
@@ -126,6 +130,7 @@ bool CHotKeyEdit::OnKey(UINT message, WPARAM wParam, LPARAM lParam, UINT held) {
   vk_ = vk;
   flags_ = flags;
   held_ = 0;
+  name_.clear();
   return GetText() != before;
 }
 

@@ -23,8 +23,10 @@ std::string VirtualKeyName(UINT vk);
 
 class CHotKeyEdit {
  public:
-  // The combination shown: a virtual-key code and HOTKEYF_* flags (one byte each).
-  void SetHotKey(UINT vk, UINT flags);
+  // The combination shown: a virtual-key code and HOTKEYF_* flags (one byte each). A `name`
+  // that is not empty is shown in place of the combination's own name until another key is
+  // typed: the desktop's name for the key it bound.
+  void SetHotKey(UINT vk, UINT flags, std::string name = {});
   UINT VirtualKey() const { return vk_; }
   UINT Modifiers() const { return flags_; }
   // The text the field shows now.
@@ -43,4 +45,5 @@ class CHotKeyEdit {
   UINT vk_ = 0;
   UINT flags_ = 0;
   UINT held_ = 0;  // modifiers held now, while no key has completed a combination with them
+  std::string name_;
 };

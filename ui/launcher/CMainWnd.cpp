@@ -112,14 +112,14 @@ bool TakesAKeyEveryoneNeeds(int hotKey) {
   }
 }
 
-bool CMainWnd::RegisterBossKey() {
+platform::HotKeyResult CMainWnd::RegisterBossKey() {
   // Grabbed on the whole desktop, such a key would be lost to every program, the program's own
   // message boxes included (Enter no longer answers them): it is refused like a key another
-  // program holds.
+  // program holds, and never asked of a desktop either.
   if (TakesAKeyEveryoneNeeds(hotKey)) {
     std::fprintf(stderr, "mrvq: boss key %d not registered: every program needs that key\n",
                  hotKey);
-    return false;
+    return platform::HotKeyResult::kRefused;
   }
   // The stored flags are Shift 1, Ctrl 2, Alt 4 and extended 8; the extended flag has no
   // meaning for a registration and is dropped.
@@ -129,7 +129,56 @@ bool CMainWnd::RegisterBossKey() {
   if ((flags & HOTKEYF_CONTROL) != 0) modifiers |= MOD_CONTROL;
   if ((flags & HOTKEYF_ALT) != 0) modifiers |= MOD_ALT;
   return platform::RegisterHotKey(GetSafeHwnd(), kBossKeyId, modifiers,
-                                  static_cast<UINT>(hotKey) & 0xFFFF);
+                                  static_cast<UINT>(hotKey) & 0xFFFF, "老板键");
+}
+
+platform::HotKeyResult CMainWnd::ChangeBossKey(int value, const std::string& name, HWND asker) {
+  // A change still awaiting the desktop is overtaken: its asker hears nothing more.
+  const int old = bossKeyChange_ ? bossKeyChange_->old : hotKey;
+  bossKeyChange_.reset();
+  platform::UnregisterHotKey(GetSafeHwnd(), kBossKeyId);
+  hotKey = value;
+  const platform::HotKeyResult result = RegisterBossKey();
+  switch (result) {
+    case platform::HotKeyResult::kRegistered:
+      hotKeyName = BossKeyTrigger().empty() ? name : BossKeyTrigger();
+      break;
+    case platform::HotKeyResult::kRefused:
+      // The desktop refused the new key (another program holds it). The player keeps the key he
+      // had instead of being left with none, and may choose another one.
+      hotKey = old;
+      if (old != -1) RegisterBossKey();
+      break;
+    case platform::HotKeyResult::kAsked:
+      bossKeyChange_ = BossKeyChange{old, name, asker};
+      break;
+  }
+  return result;
+}
+
+std::string CMainWnd::BossKeyTrigger() const {
+  return platform::HotKeyTrigger(GetSafeHwnd(), kBossKeyId);
+}
+
+// The desktop's answer for the boss key. For a change the dialog asked for, it finishes the
+// change and tells the dialog; otherwise (the key registered at start-up, or a trigger the
+// desktop changed since) the key the desktop names becomes the key's name. A refusal at
+// start-up is not reported: the key then does nothing.
+void CMainWnd::OnBossKeyAnswer(bool bound) {
+  const std::string trigger = bound ? BossKeyTrigger() : "";
+  if (!bossKeyChange_) {
+    if (!trigger.empty()) hotKeyName = trigger;
+    return;
+  }
+  const BossKeyChange change = *bossKeyChange_;
+  bossKeyChange_.reset();
+  if (bound) {
+    hotKeyName = trigger.empty() ? change.name : trigger;
+  } else {
+    hotKey = change.old;
+    if (change.old != -1) RegisterBossKey();
+  }
+  platform::PostMessage(change.asker, kMsgBossKeyChanged, bound ? 1 : 0, 0);
 }
 
 namespace {
@@ -449,6 +498,9 @@ LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_HOTKEY:
       if (wParam == kBossKeyId) ToggleVisibility();
+      return 0;
+    case platform::kMsgHotKeyAnswer:
+      if (wParam == kBossKeyId) OnBossKeyAnswer(lParam != 0);
       return 0;
     default:
       break;

@@ -3,8 +3,12 @@
 
 #include <cairo.h>
 
+#include <optional>
+#include <string>
+
 #include "app/CIniSettings.h"
 #include "app/HostSettings.h"
+#include "platform/Platform.h"
 #include "platform/Wnd.h"
 #include "ui/launcher/LauncherState.h"
 #include "ui/skin/SkinImage.h"
@@ -15,6 +19,9 @@ inline constexpr UINT kMsgTrayNotify = WM_USER + 100;    // 1124
 inline constexpr UINT kMsgLeaveGame = WM_USER + 102;     // 1126
 inline constexpr UINT kMsgOpenGame = WM_USER + 103;      // 1127
 inline constexpr UINT kMsgServiceParam = WM_USER + 204;  // 1228
+// To the boss-key dialog when the desktop has answered its change of the boss key: wParam 1 when
+// the new key is registered, 0 when it was refused (the old key is back).
+inline constexpr UINT kMsgBossKeyChanged = WM_USER + 400;  // 1424
 inline constexpr UINT_PTR kNetworkCheckTimer = 1103;
 inline constexpr UINT kTrayIconId = 5;
 // Tray menu commands.
@@ -51,9 +58,20 @@ class CMainWnd : public CWnd, public LauncherState {
   // ends as "CloseType" says). The launcher and its page windows ask it for the close button and
   // Alt+F4.
   void AskExit();
-  // Registers the boss key `hotKey` (id 1224); false when the desktop refuses it, and for a key
-  // every program needs (TakesAKeyEveryoneNeeds), which is never registered.
-  bool RegisterBossKey();
+  // Registers the boss key `hotKey` (id 1224), described to the desktop as "老板键". kRefused
+  // when the desktop refuses it, and for a key every program needs (TakesAKeyEveryoneNeeds),
+  // which is never registered; kAsked when the desktop answers later (a Wayland desktop's
+  // portal), which the launcher then takes care of.
+  platform::HotKeyResult RegisterBossKey();
+  // Replaces the boss key with `value` (stored form), as the boss-key dialog's OK asks; `name` is
+  // its readable name, the new hotKeyName unless the desktop names the trigger it bound.
+  // kRegistered: hotKey and hotKeyName are the new key's. kRefused: the old key is registered
+  // again and stays. kAsked: the desktop answers later; the launcher then takes the new key or
+  // goes back to the old one, and tells `asker` with kMsgBossKeyChanged.
+  platform::HotKeyResult ChangeBossKey(int value, const std::string& name, HWND asker);
+  // The desktop's name for the trigger it bound to the boss key ("" when it named none): the key
+  // the player presses, which the desktop may have chosen in place of `hotKey`.
+  std::string BossKeyTrigger() const;
 
   int width = 1194;
   int height = 725;
@@ -84,6 +102,7 @@ class CMainWnd : public CWnd, public LauncherState {
   void HandServiceParam();
   void OnTrayNotify(LPARAM mouseMessage);
   void OnCommand(UINT id);
+  void OnBossKeyAnswer(bool bound);
   void AddTrayIcon();
   void OnTimer(UINT_PTR id);
   void PaintLayered();
@@ -104,6 +123,13 @@ class CMainWnd : public CWnd, public LauncherState {
   bool accessDialogCreated_ = false;
   bool handCursor_ = false;  // the pointer shows the hand (over close or minimise)
   CIniSettings ini_;
+  // A change of the boss key the desktop has yet to answer.
+  struct BossKeyChange {
+    int old = -1;
+    std::string name;
+    HWND asker = kNoWindow;
+  };
+  std::optional<BossKeyChange> bossKeyChange_;
   HostSettings hosts_;
 };
 
