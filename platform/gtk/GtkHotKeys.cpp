@@ -89,7 +89,7 @@ HotKeys::~HotKeys() {
 
 void HotKeys::Release(const Key& key) {
   GdkDisplay* display = X11Display();
-  if (display != nullptr && key.keycode != 0) Ungrab(display, key.keycode, key.state);
+  if (display != nullptr && key.grabbed) Ungrab(display, key.keycode, key.state);
 }
 
 ShortcutsPortal* HotKeys::Portal() {
@@ -97,7 +97,8 @@ ShortcutsPortal* HotKeys::Portal() {
   if (!portal_) {
     portal_ = std::make_unique<ShortcutsPortal>(
         [this](const std::string& shortcut) { OnPortalPress(shortcut); },
-        [this](const ShortcutsPortal::Triggers& triggers) { OnPortalChange(triggers); });
+        [this](const ShortcutsPortal::Triggers& triggers) { OnPortalChange(triggers); },
+        [this] { OnPortalGone(); });
   }
   return portal_->Gone() ? nullptr : portal_.get();
 }
@@ -108,7 +109,13 @@ HotKeyResult HotKeys::Register(HWND hwnd, int id, UINT modifiers, UINT vk,
   for (const Key& k : keys_) {
     if (k.hwnd == hwnd && k.id == id) return HotKeyResult::kRefused;
   }
-  Key key{hwnd, id, modifiers, vk, 0, XModifiers(modifiers), "", description, "", "", 0, false};
+  Key key{};
+  key.hwnd = hwnd;
+  key.id = id;
+  key.modifiers = modifiers;
+  key.vk = vk;
+  key.state = XModifiers(modifiers);
+  key.description = description;
   GdkDisplay* display = X11Display();
   const unsigned keysym = GdkKeyFromVirtualKey(vk);
   if (display != nullptr && keysym != 0) {
@@ -120,6 +127,7 @@ HotKeyResult HotKeys::Register(HWND hwnd, int id, UINT modifiers, UINT vk,
     }
   }
   if (key.keycode != 0 && !Grab(display, key.keycode, key.state)) key.keycode = 0;
+  key.grabbed = key.keycode != 0;
 
   ShortcutsPortal* portal = Portal();
   key.notation = PortalShortcutTrigger(modifiers, vk);
@@ -174,6 +182,10 @@ void HotKeys::OnPortalAnswer(HWND hwnd, int id, uint64_t serial, ShortcutsPortal
       auto t = triggers.find(it->shortcut);
       if (t != triggers.end()) it->trigger = t->second;
       it->asked = false;
+      // The desktop watches the key now; the grab would only make a second press of it.
+      Release(*it);
+      it->grabbed = false;
+      UpdateFilter();
       answer(true);
       break;
     }
@@ -215,6 +227,17 @@ void HotKeys::OnPortalChange(const ShortcutsPortal::Triggers& triggers) {
   }
 }
 
+void HotKeys::OnPortalGone() {
+  // The desktop's shortcuts went with the portal: the keys it served are grabbed again, as they
+  // were before it bound them.
+  GdkDisplay* display = X11Display();
+  for (Key& k : keys_) {
+    if (display == nullptr || k.grabbed || k.keycode == 0) continue;
+    k.grabbed = Grab(display, k.keycode, k.state);
+  }
+  UpdateFilter();
+}
+
 bool HotKeys::Unregister(HWND hwnd, int id) {
   auto it = std::find_if(keys_.begin(), keys_.end(),
                          [&](const Key& k) { return k.hwnd == hwnd && k.id == id; });
@@ -237,7 +260,7 @@ std::string HotKeys::Trigger(HWND hwnd, int id) const {
 // The filter lives on the root window only while a key is grabbed.
 void HotKeys::UpdateFilter() {
   const bool wanted =
-      std::any_of(keys_.begin(), keys_.end(), [](const Key& k) { return k.keycode != 0; });
+      std::any_of(keys_.begin(), keys_.end(), [](const Key& k) { return k.grabbed; });
   if (wanted == filterInstalled_ || X11Display() == nullptr) return;
   GdkWindow* root = gdk_get_default_root_window();
   if (wanted) {
@@ -255,7 +278,7 @@ GdkFilterReturn HotKeys::FilterEvent(GdkXEvent* xevent, GdkEvent*, gpointer data
   const int keycode = static_cast<int>(e->xkey.keycode);
   const unsigned state = e->xkey.state & kModifierMask;
   for (const Key& g : self->keys_) {
-    if (g.keycode == 0 || g.keycode != keycode || g.state != state) continue;
+    if (!g.grabbed || g.keycode != keycode || g.state != state) continue;
     // A held key repeats, as registered hot keys do elsewhere; only presses are reported.
     if (e->type == KeyPress) {
       platform::PostMessage(g.hwnd, WM_HOTKEY, static_cast<WPARAM>(g.id),

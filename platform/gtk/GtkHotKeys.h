@@ -6,7 +6,10 @@
 // program's windows has the keyboard. The grab is still taken there (it is what works while the
 // desktop's answer is awaited, and when the desktop has none), and the key is also bound as a
 // global shortcut of the desktop's portal, which reports presses whatever has the keyboard. The
-// desktop answers later (platform::RegisterHotKey explains the protocol the windows see).
+// desktop answers later (platform::RegisterHotKey explains the protocol the windows see). Once
+// the desktop has bound it, the grab is let go: a desktop that also passed the key on to our
+// focused window would otherwise toggle twice for one press. Should the portal leave the bus,
+// the grab is taken again.
 #pragma once
 
 #include <gdk/gdk.h>
@@ -42,12 +45,13 @@ class HotKeys {
 
  private:
   struct Key {
-    HWND hwnd;
-    int id;
-    UINT modifiers;  // MOD_* as registered
-    UINT vk;
-    int keycode;              // the X key code, 0 when not grabbed
-    unsigned state;           // the X modifier mask matching `modifiers`
+    HWND hwnd = kNoWindow;
+    int id = 0;
+    UINT modifiers = 0;  // MOD_* as registered
+    UINT vk = 0;
+    int keycode = 0;          // the X key code, 0 when no key makes it or another client holds it
+    bool grabbed = false;     // the X11 grab is held (not while the desktop's shortcut serves)
+    unsigned state = 0;       // the X modifier mask matching `modifiers`
     std::string shortcut;     // the portal's shortcut id, "" when not bound there
     std::string description;  // what it does, for the desktop
     std::string notation;     // the preferred trigger asked of the portal
@@ -65,6 +69,7 @@ class HotKeys {
                       const ShortcutsPortal::Triggers& triggers);
   void OnPortalPress(const std::string& shortcut);
   void OnPortalChange(const ShortcutsPortal::Triggers& triggers);
+  void OnPortalGone();
   void Release(const Key& key);
 
   std::vector<Key> keys_;

@@ -42,9 +42,11 @@ ShortcutsPortal::Triggers ReadTriggers(GVariant* shortcuts) {
 }  // namespace
 
 ShortcutsPortal::ShortcutsPortal(std::function<void(const std::string&)> activated,
-                                 std::function<void(const Triggers&)> changed)
+                                 std::function<void(const Triggers&)> changed,
+                                 std::function<void()> gone)
     : activated_(std::move(activated)),
       changed_(std::move(changed)),
+      gone_(std::move(gone)),
       cancellable_(g_cancellable_new()) {
   g_bus_get(G_BUS_TYPE_SESSION, cancellable_, &ShortcutsPortal::OnBus, new Ticket{this, 0});
 }
@@ -359,6 +361,7 @@ void ShortcutsPortal::BecomeGone() {
       Finish(id, Outcome::kNoPortal, {});
     }
   }
+  if (gone_) gone_();
 }
 
 }  // namespace platform::gtk

@@ -43,8 +43,9 @@ class ShortcutsPortal {
   // `activated` is called with a shortcut's id on each press (the portal's Activated; its
   // release, Deactivated, is no second press); `changed` when the desktop changed triggers
   // unasked (ShortcutsChanged).
+  // `gone` once the portal turns out missing or leaves the bus (never from the destructor).
   ShortcutsPortal(std::function<void(const std::string& id)> activated,
-                  std::function<void(const Triggers&)> changed);
+                  std::function<void(const Triggers&)> changed, std::function<void()> gone);
   ~ShortcutsPortal();
   ShortcutsPortal(const ShortcutsPortal&) = delete;
   ShortcutsPortal& operator=(const ShortcutsPortal&) = delete;
@@ -96,6 +97,7 @@ class ShortcutsPortal {
 
   std::function<void(const std::string&)> activated_;
   std::function<void(const Triggers&)> changed_;
+  std::function<void()> gone_;
   State state_ = State::kStarting;
   GCancellable* cancellable_ = nullptr;
   GDBusConnection* bus_ = nullptr;

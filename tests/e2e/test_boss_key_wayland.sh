@@ -52,6 +52,10 @@ dp_recorded "^session '' " || e2e_fail "no session: $(cat "$DP_RECORD")"
 xdotool mousemove 5 1075
 press_expect no "first press"
 press_expect yes "second press"
+# The desktop serves the key now and the program has let go of its X11 grab: a press that also
+# reaches the program's own window toggles nothing more.
+e2e_key F10
+e2e_never 1 "the X11 grab toggled a key the desktop serves" e2e_unmapped "$game"
 
 # A new key from the dialog is asked of the desktop; its name for it becomes the key's name.
 open_dialog
