@@ -15,9 +15,15 @@ dp_owned() {
 # Starts the portal's front end, which picks its back ends from the .portal files in a folder of
 # its own: with $1 = shortcuts, our back end is started first and offered for global shortcuts
 # on the desktop "mrvqtest"; with $1 = none, the folder is empty (a desktop whose portal has no
-# global shortcuts). The program is then told that its desktop is "mrvqtest".
+# global shortcuts); with $1 = absent, no portal runs at all (on a bus that starts none). The
+# program is then told that its desktop is "mrvqtest", in a Wayland session.
 dp_start() {
   local dir="$E2E_TMP/portals"
+  if [[ $1 == absent ]]; then
+    ! dp_owned org.freedesktop.portal.Desktop || e2e_fail "a desktop portal runs on the test's bus"
+    export XDG_CURRENT_DESKTOP=mrvqtest XDG_SESSION_TYPE=wayland
+    return 0
+  fi
   mkdir -p "$dir"
   : >"$DP_RECORD"
   if [[ $1 == shortcuts ]]; then

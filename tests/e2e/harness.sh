@@ -10,9 +10,11 @@
 set -euo pipefail
 [[ -n "${E2E_TRACE:-}" ]] && set -x
 
-# Run the whole script inside its own D-Bus session.
+# Run the whole script inside its own D-Bus session (with the bus configuration E2E_DBUS_CONFIG
+# names, when a test sets one).
 if [[ -z "${E2E_IN_DBUS:-}" ]]; then
-  E2E_IN_DBUS=1 exec dbus-run-session -- bash "$0" "$@"
+  E2E_IN_DBUS=1 exec dbus-run-session ${E2E_DBUS_CONFIG:+--config-file="$E2E_DBUS_CONFIG"} -- \
+    bash "$0" "$@"
 fi
 
 E2E_PROGRAM=$(readlink -f "$1")

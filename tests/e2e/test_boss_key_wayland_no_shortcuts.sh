@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# The boss key on a Wayland session whose desktop portal offers no global shortcuts: the
-# program falls back to the X11 grab. F10 hides and shows the launcher, and a new key from the
-# boss-key dialog is taken at once, without waiting for an answer that cannot come.
+# The boss key on a Wayland session whose desktop portal offers no global shortcuts (or, with
+# DP_MODE=absent, where no portal runs at all): the program falls back to the X11 grab. F10 hides
+# and shows the game window, and a new key from the boss-key dialog is taken at once, without
+# waiting for an answer that cannot come.
 source "$(dirname "$0")/harness.sh" "$@"
 source "$(dirname "$0")/launcher_windows.sh"
 source "$(dirname "$0")/game_windows.sh"
 source "$(dirname "$0")/desktop_portal.sh"
 e2e_start
 e2e_start_portal
-dp_start none
+dp_start "${DP_MODE:-none}"
 ini="$E2E_APP_DIR/static.ini"
 
 gw_enter_game_as_guest 2
@@ -40,4 +41,7 @@ lw_expect_mapped "$launcher" yes "after the game"
 e2e_close "$launcher"
 e2e_wait_exit "$E2E_APP_PID" 20 || e2e_fail "the program did not end"
 e2e_expect_eq "hotName" "$(e2e_ini "$ini" hotName | tr -d '\r')" "Ctrl + F11"
+if [[ ${DP_MODE:-none} == absent ]]; then
+  ! dp_owned org.freedesktop.portal.Desktop || e2e_fail "a desktop portal was started on the bus"
+fi
 e2e_log "ok"
