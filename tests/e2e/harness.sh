@@ -10,11 +10,14 @@
 set -euo pipefail
 [[ -n "${E2E_TRACE:-}" ]] && set -x
 
-# Run the whole script inside its own D-Bus session (with the bus configuration E2E_DBUS_CONFIG
-# names, when a test sets one).
+# Run the whole script inside its own D-Bus session, on a bus that starts no service on demand
+# (or the one E2E_DBUS_CONFIG names): the test's programs see only what the test started. On a
+# loaded machine an accessibility bus started on demand has been seen to answer so late that the
+# engine's blocking calls for its address held a page back, undrawn, for a minute.
 if [[ -z "${E2E_IN_DBUS:-}" ]]; then
-  E2E_IN_DBUS=1 exec dbus-run-session ${E2E_DBUS_CONFIG:+--config-file="$E2E_DBUS_CONFIG"} -- \
-    bash "$0" "$@"
+  E2E_IN_DBUS=1 exec dbus-run-session \
+    --config-file="${E2E_DBUS_CONFIG:-$(readlink -f "$(dirname "${BASH_SOURCE[0]}")")/session-without-services.conf}" \
+    -- bash "$0" "$@"
 fi
 
 E2E_PROGRAM=$(readlink -f "$1")
