@@ -35,10 +35,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(ENV{PKG_CONFIG_LIBDIR} "${MRVQ_WIN_DEPS}/lib/pkgconfig:/usr/${triple}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 
+# Programs link zlib into themselves (Debian's MinGW zlib also has a DLL).
+set(ZLIB_USE_STATIC_LIBS ON)
+
 # Test programs run under Wine; cmake/wine-run.sh gives them a prefix of the build folder's own.
-find_program(MRVQ_WINE wine)
-if(MRVQ_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh")
-endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh")
 
 unset(triple)

@@ -21,7 +21,7 @@ case $arch in
 esac
 
 # -- Debian packages
-packages=(cmake ninja-build pkg-config dpkg-dev "$compiler" "$cc" libz-mingw-w64-dev)
+packages=(cmake ninja-build pkg-config dpkg-dev locales "$compiler" "$cc" libz-mingw-w64-dev)
 if [[ $arch == i686 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   # wine32 is an i386 package; this script does not change the system's architectures.
   echo "setup-windows: no i386 architecture, so no wine32: the i686 tests cannot run here" >&2
@@ -89,8 +89,9 @@ build() {
   local name=$1 package=$2 source=$3
   shift 3
   local stamp=$prefix/.built-$name
+  # The stamp names the package, the options and the toolchain the library was built with.
   local want
-  want="$(basename "$package") $arch"
+  want="$(basename "$package") $arch $* $(cat "$root"/cmake/mingw-w64*.cmake | sha1sum | cut -c1-12)"
   [[ -f $stamp && $(cat "$stamp") == "$want" ]] && return 0
   echo "setup-windows: building $(basename "$package") for $arch"
   local work=$deps/$arch/build/$name
