@@ -64,7 +64,9 @@ add_executable(mrvq_win_unit_tests
   tests/unit/StartupTest.cpp)
 target_link_libraries(mrvq_win_unit_tests PRIVATE mrvq_portable GTest::gtest GTest::gmock
                                                   GTest::gtest_main)
-gtest_discover_tests(mrvq_win_unit_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS unit)
+# The tests are listed when ctest runs, so building needs no Wine.
+gtest_discover_tests(mrvq_win_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                     PROPERTIES LABELS unit)
 
 # Survey (not built by default): every source of the platform layer, the system, the unit tests
 # and the programs, each compiled on its own, to see what still fails for Windows:

@@ -16,6 +16,15 @@ while [[ ! -f $folder/CMakeCache.txt ]]; do
   folder=$(dirname "$folder")
 done
 
+# A 32-bit program needs Wine's 32-bit half (Debian's wine32, an i386 package); without it
+# wine64 prints nothing and exits 0, which would look like a program that ran.
+pe=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
+machine=$(od -An -tx2 -j$((pe + 4)) -N2 "$1" | tr -d ' ')
+if [[ $machine == 014c && ! -x /usr/lib/wine/wine ]]; then
+  echo "wine-run: $1 is a 32-bit program and this machine has no wine32" >&2
+  exit 2
+fi
+
 if command -v wine >/dev/null; then
   wine=wine wineserver=wineserver
 elif [[ -x /usr/lib/wine/wine64 ]]; then
