@@ -21,7 +21,7 @@ case $arch in
 esac
 
 # -- Debian packages
-packages=(cmake ninja-build pkg-config dpkg-dev locales "$compiler" "$cc" libz-mingw-w64-dev)
+packages=(cmake ninja-build pkg-config dpkg-dev debian-archive-keyring locales "$compiler" "$cc" libz-mingw-w64-dev)
 if [[ $arch == i686 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   # wine32 is an i386 package; this script does not change the system's architectures.
   echo "setup-windows: no i386 architecture, so no wine32: the i686 tests cannot run here" >&2
@@ -49,7 +49,8 @@ src=$deps/src
 prefix=$deps/$arch/prefix
 mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/sources.list.d" "$src" "$prefix"
 keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-mirror=http://deb.debian.org
+# The mirror this machine's own lists use; MRVQ_DEBIAN_MIRROR names another.
+mirror=${MRVQ_DEBIAN_MIRROR:-http://deb.debian.org}
 cat >"$apt/sources.list" <<LIST
 deb-src [signed-by=$keyring] $mirror/debian bookworm main
 deb-src [signed-by=$keyring] $mirror/debian bookworm-updates main
@@ -67,8 +68,12 @@ toolchain=$root/cmake/mingw-w64-$arch.cmake
 # Unpacks one source package (the newest the lists name) and echoes its folder.
 fetch() {
   local package=$1 version
-  version=$(apt-cache "${apt_opts[@]}" showsrc "$package" | awk '/^Version:/ {print $2}' |
-    sort -V | tail -1)
+  local v
+  version=
+  for v in $(apt-cache "${apt_opts[@]}" showsrc "$package" | awk '/^Version:/ {print $2}'); do
+    if [[ -z $version ]] || dpkg --compare-versions "$v" gt "$version"; then version=$v; fi
+  done
+  [[ -n $version ]] || { echo "setup-windows: no source package $package" >&2; exit 1; }
   local folder=$src/$package-$version
   if [[ ! -f $folder/.unpacked ]]; then
     rm -rf "$folder" "$src/tmp-$package"
