@@ -5,8 +5,8 @@
 # libraries Debian has no MinGW build of (minizip, pugixml, GoogleTest, curl with Schannel) from
 # Debian's own source packages, static, into <folder>/deps/<arch>/prefix. The source packages
 # come through apt-get source with a source list, package lists and cache inside
-# <folder>/deps/apt: no file of the system's apt configuration is read or written. Each library
-# is built once per folder; a later run finds its stamp and reuses it.
+# <folder>/deps/apt: the system's source lists, package lists and cache are neither read nor
+# written. Each library is built once per folder; a later run finds its stamp and reuses it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -21,7 +21,8 @@ case $arch in
 esac
 
 # -- Debian packages
-packages=(cmake ninja-build pkg-config dpkg-dev debian-archive-keyring locales "$compiler" "$cc" libz-mingw-w64-dev)
+packages=(cmake ninja-build pkg-config dpkg-dev debian-archive-keyring locales "$compiler" "$cc"
+  libz-mingw-w64-dev)
 if [[ $arch == i686 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   # wine32 is an i386 package; this script does not change the system's architectures.
   echo "setup-windows: no i386 architecture, so no wine32: the i686 tests cannot run here" >&2
@@ -94,9 +95,11 @@ build() {
   local name=$1 package=$2 source=$3
   shift 3
   local stamp=$prefix/.built-$name
-  # The stamp names the package, the options and the toolchain the library was built with.
+  # The stamp names the package, the options and the toolchain (and CMake projects of ours)
+  # the library was built with.
   local want
-  want="$(basename "$package") $arch $* $(cat "$root"/cmake/mingw-w64*.cmake | sha1sum | cut -c1-12)"
+  want="$(basename "$package") $arch $* $(cat "$root"/cmake/mingw-w64*.cmake \
+    "$root"/cmake/deps/*/CMakeLists.txt | sha1sum | cut -c1-12)"
   [[ -f $stamp && $(cat "$stamp") == "$want" ]] && return 0
   echo "setup-windows: building $(basename "$package") for $arch"
   local work=$deps/$arch/build/$name
