@@ -1,0 +1,81 @@
+# The Windows cross-build: a build folder configured with a toolchain file of
+# cmake/mingw-w64-*.cmake, after scripts/setup-windows.sh has built the libraries Debian has no
+# MinGW build of. It holds the parts that build for Windows so far: the portable core of the
+# platform layer and of the system, and the unit tests of those parts, run under Wine.
+#
+# Left out until they have a Windows form: the GTK backend and the product executable, every
+# file that draws (cairo and pango), and the platform files written against POSIX (files,
+# folders, processes, the settings lock, code page 936 through iconv).
+
+find_package(ZLIB REQUIRED)
+find_package(pugixml CONFIG REQUIRED)
+find_package(CURL CONFIG REQUIRED)
+find_package(GTest CONFIG REQUIRED)
+find_package(Threads REQUIRED)
+# minizip has no CMake package of its own; scripts/setup-windows.sh installs it as Debian does.
+find_path(MINIZIP_INCLUDE_DIR minizip/unzip.h REQUIRED)
+find_library(MINIZIP_LIBRARY minizip REQUIRED)
+add_library(mrvq_minizip INTERFACE)
+target_include_directories(mrvq_minizip INTERFACE ${MINIZIP_INCLUDE_DIR})
+target_link_libraries(mrvq_minizip INTERFACE ${MINIZIP_LIBRARY} ZLIB::ZLIB)
+
+# The programs carry the C++ and thread runtimes, so they run without MinGW's DLLs beside them.
+add_link_options(-static)
+
+configure_file(app/BuildConfig.h.in ${CMAKE_BINARY_DIR}/generated/BuildConfig.h @ONLY)
+
+# The platform headers name cairo's contexts and surfaces by pointer; until the Windows build
+# draws, cairo's opaque types stand in for cairo.h (a file that calls cairo does not compile).
+set(MRVQ_CAIRO_TYPES ${CMAKE_SOURCE_DIR}/cmake/windows/cairo-types)
+
+# The parts that compile for Windows as they are.
+set(MRVQ_PORTABLE_SOURCES
+  # platform layer: the portable core and the headless backend's browser and tray
+  platform/CommandLine.cpp platform/Core.cpp platform/Folders.cpp platform/Origin.cpp
+  platform/Platform.cpp platform/Resources.cpp platform/SystemBackend.cpp platform/UserStore.cpp
+  platform/Utf8.cpp platform/headless/HeadlessBrowser.cpp platform/headless/HeadlessTray.cpp
+  # start-up and settings
+  app/AutoStart.cpp app/CIniSettings.cpp app/HostSettings.cpp app/ProcessUtils.cpp
+  app/Startup.cpp
+  # installation and the uninstall manifest
+  install/InstallPlan.cpp install/Installer.cpp install/Uninstaller.cpp
+  install/UnistManifest.cpp
+  # HTTP and the heartbeat
+  net/CHttpClient.cpp net/Heartbeat.cpp
+  # the zip layer and the plug-in package
+  package/PluginPackage.cpp package/ZipExtract.cpp package/ZipItemRules.cpp
+  package/ZipReader.cpp package/ZipSource.cpp
+  # the game window's logic that does not draw
+  ui/game/GameAnimations.cpp ui/game/GameCaption.cpp ui/game/GameService.cpp
+  # the script bridge and the browser host
+  web/CJSDispatch.cpp web/CWebBrowser.cpp web/CWebCtrlInterFace.cpp web/ScriptText.cpp)
+add_library(mrvq_portable STATIC ${MRVQ_PORTABLE_SOURCES})
+target_include_directories(mrvq_portable PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated
+                                                ${MRVQ_CAIRO_TYPES})
+target_link_libraries(mrvq_portable PUBLIC pugixml::pugixml Threads::Threads
+                                    PRIVATE CURL::libcurl mrvq_minizip)
+
+# The unit tests whose code under test is all in mrvq_portable, run under Wine
+# (CMAKE_CROSSCOMPILING_EMULATOR, cmake/wine-run.sh).
+enable_testing()
+include(GoogleTest)
+add_executable(mrvq_win_unit_tests
+  tests/unit/GameCaptionTest.cpp tests/unit/JSDispatchTest.cpp tests/unit/ScriptTextTest.cpp
+  tests/unit/StartupTest.cpp)
+target_link_libraries(mrvq_win_unit_tests PRIVATE mrvq_portable GTest::gtest GTest::gmock
+                                                  GTest::gtest_main)
+# The tests are listed when ctest runs, so building needs no Wine.
+gtest_discover_tests(mrvq_win_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                     PROPERTIES LABELS unit)
+
+# Survey (not built by default): every source of the platform layer, the system, the unit tests
+# and the programs, each compiled on its own, to see what still fails for Windows:
+#   ninja -C <folder> -k 0 mrvq_win_survey 2>&1 | grep '^FAILED'
+file(GLOB_RECURSE survey CONFIGURE_DEPENDS platform/*.cpp app/*.cpp install/*.cpp package/*.cpp
+  web/*.cpp net/*.cpp ui/*.cpp tests/unit/*.cpp tools/unists/*.cpp plugins/lumichat/*.cpp)
+list(FILTER survey EXCLUDE REGEX "/platform/gtk/")
+add_library(mrvq_win_survey OBJECT EXCLUDE_FROM_ALL ${survey})
+target_include_directories(mrvq_win_survey PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated
+                                                   ${MRVQ_CAIRO_TYPES})
+target_link_libraries(mrvq_win_survey PRIVATE pugixml::pugixml CURL::libcurl mrvq_minizip
+                                              GTest::gtest GTest::gmock)

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Runs a Windows program of a cross-build folder under Wine: wine-run.sh <program.exe> [args...]
+# (the build's CMAKE_CROSSCOMPILING_EMULATOR, so ctest and gtest_discover_tests come through here).
+#
+# Each build folder has a Wine prefix of its own (<folder>/wine/prefix), made on first use;
+# Wine's console output stays quiet, no Mono or Gecko installer is offered, and the programs see
+# a Chinese (zh_CN.UTF-8, code page 936) locale. Console programs need no display; DISPLAY is
+# passed on as it is for those that do.
+set -euo pipefail
+[[ $# -ge 1 ]] || { echo "usage: $0 <program.exe> [args...]" >&2; exit 2; }
+
+# The build folder is the nearest folder above the program with a CMakeCache.txt.
+folder=$(cd "$(dirname "$1")" && pwd)
+while [[ ! -f $folder/CMakeCache.txt ]]; do
+  [[ $folder != / ]] || { echo "wine-run: $1 is not inside a build folder" >&2; exit 2; }
+  folder=$(dirname "$folder")
+done
+
+# A 32-bit program needs Wine's 32-bit half (Debian's wine32, an i386 package); without it
+# wine64 prints nothing and exits 0, which would look like a program that ran.
+pe=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
+machine=$(od -An -tx2 -j$((pe + 4)) -N2 "$1" | tr -d ' ')
+if [[ $machine == 014c && ! -x /usr/lib/wine/wine ]]; then
+  echo "wine-run: $1 is a 32-bit program and this machine has no wine32" >&2
+  exit 2
+fi
+
+if command -v wine >/dev/null; then
+  wine=wine wineserver=wineserver
+elif [[ -x /usr/lib/wine/wine64 ]]; then
+  # wine64 alone (without Debian's wine package) puts no command on the PATH.
+  wine=/usr/lib/wine/wine64 wineserver=/usr/lib/wine/wineserver64
+else
+  echo "wine-run: no Wine (scripts/setup-windows.sh installs it)" >&2
+  exit 2
+fi
+
+export WINEPREFIX=$folder/wine/prefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+# Make the locale and the prefix once; parallel test runs wait for whichever run makes them.
+mkdir -p "$folder/wine"
+exec 9>"$folder/wine/.lock"
+flock 9
+# Wine takes the Windows locale (and so the ANSI code page, 936 here) from the Unix one. A
+# zh_CN.UTF-8 locale of the folder's own serves where the system has none generated.
+if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf-\?8'; then
+  if [[ ! -d $folder/wine/locale/zh_CN.UTF-8 ]]; then
+    mkdir -p "$folder/wine/locale"
+    localedef -i zh_CN -f UTF-8 "$folder/wine/locale/zh_CN.UTF-8" ||
+      { echo "wine-run: cannot make the zh_CN.UTF-8 locale (Debian package locales)" >&2; exit 2; }
+  fi
+  export LOCPATH=$folder/wine/locale
+fi
+# Only Wine's processes get the locale (this shell may not know the folder's own).
+unset LC_ALL LC_CTYPE LC_MESSAGES LANGUAGE
+locale_env=(env LANG=zh_CN.UTF-8)
+if [[ ! -f $WINEPREFIX/system.reg ]]; then
+  "${locale_env[@]}" "$wine" wineboot --init >/dev/null 2>&1
+  "$wineserver" -w 2>/dev/null || true
+fi
+flock -u 9
+exec 9>&-
+
+# A wineserver started here, with no terminal or pipe of the caller's, outlives the program by
+# a few seconds; started by Wine itself it would hold the caller's output open that long.
+"$wineserver" </dev/null >/dev/null 2>&1 || true
+exec "${locale_env[@]}" "$wine" "$@"
