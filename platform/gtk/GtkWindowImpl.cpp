@@ -53,8 +53,16 @@ void GtkWindows::PrepareDrawingOnce() {
   // The toolkit keeps the blurred shadow corners it draws for good, each a small image in the
   // drawing library's shared memory, in the pool that came last. Drawn first during a game (the
   // leave question over the game window), they would hold that game's big pool for the rest of
-  // the run; a question box drawn off the screen at start-up puts them in a pool of their own.
-  DrawMessageBoxOffScreen();
+  // the run; a question box drawn off the screen before the first window's first paint puts them
+  // in a small pool of their own. It waits for what the loop has queued (the launcher's page is
+  // asked for first).
+  g_idle_add_full(
+      G_PRIORITY_HIGH_IDLE,
+      [](gpointer) -> gboolean {
+        DrawMessageBoxOffScreen();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr, nullptr);
 }
 
 void GtkWindows::ReleaseDrawingPools() {

@@ -34,7 +34,7 @@ class GtkWindows {
   // its uploads is given back (ReleaseDrawingPools).
   void ReleaseDrawingPoolsSoon();
   void ReleaseDrawingPools();
-  // Before the first window: what the toolkit keeps of its drawing for good is made now.
+  // At the first window: what the toolkit keeps of its drawing for good is made before it paints.
   void PrepareDrawingOnce();
 
  private:
