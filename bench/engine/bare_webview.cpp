@@ -2,8 +2,10 @@
 // else. Loads the address given and prints the milliseconds from process start-up work (before
 // gtk_init) to the view's load-changed "finished", then, when asked with --pss, the process
 // tree's proportional set size in kB (this process and its WebKit children), and exits.
-//   bare_webview URL [--pss] [--size WIDTHxHEIGHT] [--stay]
-// --stay keeps it running after the load, for a measurement taken from outside.
+//   bare_webview URL [--pss] [--size WIDTHxHEIGHT] [--stay] [--no-compositing]
+// --stay keeps it running after the load, for a measurement taken from outside;
+// --no-compositing paints the page without the engine's accelerated compositor, as the program
+// paints its access page.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -22,6 +24,7 @@ namespace {
 gint64 gStart = 0;
 bool gPss = false;
 bool gStay = false;
+bool gNoCompositing = false;
 
 // PSS of `pid` from smaps_rollup, in kB; 0 when unreadable.
 long PssOf(int pid) {
@@ -90,6 +93,7 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--pss") == 0) gPss = true;
     if (std::strcmp(argv[i], "--stay") == 0) gStay = true;
+    if (std::strcmp(argv[i], "--no-compositing") == 0) gNoCompositing = true;
     if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
       std::sscanf(argv[++i], "%dx%d", &width, &height);
     }
@@ -98,6 +102,11 @@ int main(int argc, char** argv) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), width, height);
   GtkWidget* view = webkit_web_view_new();
+  if (gNoCompositing) {
+    webkit_settings_set_hardware_acceleration_policy(
+        webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+        WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), nullptr);
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show_all(window);

@@ -1,63 +1,121 @@
 #!/usr/bin/env bash
-# The game window's idle cost: CPU time of the program's user-interface process while the game
-# window shows the game page with nobody playing (its scene goes on at its own pace) and the trial
-# banner animates (150 ms steps), against a bare WebKitGTK window on the same page at the same
-# size, in one run of alternating pairs under a private Xvfb. Each side runs for SECONDS after its
-# page has settled; CPU time (user + system) comes from /proc. Prints each side's seconds, the
-# medians and their ratio, and the ratio within each pair with its median.
-#   bench/engine/game_idle_bench.sh [build folder] [runs] [seconds] [page path]
-# A page that draws nothing at all (/test/target.html) leaves the bare window's process asleep
-# (a tick or two of CPU a minute): there the figures tell what the banner alone costs, and their
-# ratio only how many clock ticks the bare side happened to be charged.
-set -euo pipefail
-runs=${2:-3}
-seconds=${3:-60}
-source "$(dirname "$0")/../common.sh" "${1:-build}"
-url="$base${4:-/game/play/?server=12}"
-export HOME="$tmp/home"
-mkdir -p "$HOME"
-# Both sides resolve the skin's and the pages' font families the same way.
+# The game window's idle cost on the program as a player runs it: under a private Xvfb with a
+# window manager, a D-Bus session and the demo portal, the program copy in its own folder with a
+# fresh home enters as a guest and opens server 12; once the game window's caption is drawn, the
+# customer-service library bound and the game page drawn on screen, nobody plays (the page's
+# scene goes on at its own pace, the trial banner animates in 150 ms steps). Against it, a bare
+# WebKitGTK window on the same page at the size of the game window's page (1916 x 1038), with
+# the same fonts, under the same desktop. Each side settles 3 s and is measured for SECONDS: the
+# CPU time (user + system) of its user-interface process and of that process's main thread, and
+# the main thread's wake-ups (context switches, voluntary and forced). PAIRS pairs, the order
+# swapped from one pair to the next; prints each pair, the ratio of each pair (program / bare),
+# and the median and spread (quartiles, extremes) of the ratios, with the load average.
+#   bench/engine/game_idle_bench.sh [build folder] [pairs] [seconds]
+# The harness runs the script again inside a D-Bus session of its own, with the program as its
+# only argument; the rest goes along in the environment.
+if [[ -z "${E2E_IN_DBUS:-}" ]]; then
+  export MRVQ_PAIRS=${2:-8} MRVQ_SECONDS=${3:-30} MRVQ_BUILD
+  MRVQ_BUILD=$(readlink -f "${1:-build}")
+  program="$MRVQ_BUILD/mrxolbendifavq"
+else
+  program=$1
+fi
+source "$(dirname "$0")/../../tests/e2e/harness.sh" "$program"
+source "$(dirname "$0")/../../tests/e2e/launcher_windows.sh"
+source "$(dirname "$0")/../../tests/e2e/game_windows.sh"
+set +e
+e2e_start
+e2e_start_portal
+lw_write_ini 0
 fonts=$(readlink -f "$(dirname "$0")/../../res/fonts/aliases.conf")
-# The program deploys its plug-in beside itself: a copy of its own.
-app="$tmp/app"
-mkdir -p "$app"
-cp "$build/bench/engine/mrvq_game_open" "$app/"
+url="$E2E_PORTAL/game/play/?server=12"
 hz=$(getconf CLK_TCK)
 
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-# Runs "$@" until its output matches $1, lets the page settle, and prints the CPU seconds the
-# process uses over the next $seconds seconds.
-measure() {
-  local pattern=$1
-  shift
-  local out="$tmp/out.$RANDOM"
-  : >"$out"
-  "$@" >"$out" 2>&1 &
-  local pid=$!
-  for _ in $(seq 600); do grep -qE "$pattern" "$out" && break; sleep 0.05; done
+# "process-ticks main-thread-ticks main-thread-switches" of process $1.
+sample() {
+  local p t s
+  p=$(awk '{print $14 + $15}' "/proc/$1/stat")
+  t=$(awk '{print $14 + $15}' "/proc/$1/task/$1/stat")
+  s=$(awk '/ctxt_switches/ {s += $2} END {print s + 0}' "/proc/$1/task/$1/status")
+  echo "$p $t $s"
+}
+# Lets process $1 settle and prints "process-CPU-s main-CPU-s main-wake-ups-a-minute" over
+# SECONDS.
+window() {
+  local p0 t0 s0 p1 t1 s1
   sleep 3
-  local before after
-  before=$(ticks "$pid")
-  sleep "$seconds"
-  after=$(ticks "$pid")
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  awk -v t=$((after - before)) -v hz="$hz" 'BEGIN {printf "%.2f\n", t / hz}'
+  read -r p0 t0 s0 <<<"$(sample "$1")"
+  sleep "$MRVQ_SECONDS"
+  read -r p1 t1 s1 <<<"$(sample "$1")"
+  awk -v p=$((p1 - p0)) -v t=$((t1 - t0)) -v s=$((s1 - s0)) -v hz="$hz" -v d="$MRVQ_SECONDS" \
+    'BEGIN {printf "%.2f %.2f %.0f\n", p / hz, t / hz, s * 60 / d}'
+}
+# Fresh home, stopped and waited for.
+stop() {
+  kill "$1" 2>/dev/null
+  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.05; done
+  kill -9 "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+  rm -rf "$HOME" && mkdir -p "$HOME"
+}
+program_side() {
+  local inits
+  e2e_run_app ns
+  launcher=$(lw_launcher) || e2e_fail "no launcher: $(cat "$E2E_TMP/app.log")"
+  lw_login_as_guest
+  inits=$(e2e_count_requests /kefu/api/init)
+  lw_open_game 1920 1080
+  gw_wait_caption
+  e2e_wait_requests /kefu/api/init 60 $((inits + 1)) || e2e_fail "the library was not bound"
+  lw_pointer_away
+  e2e_wait_drawn 960 540 60 || e2e_fail "the game page was not drawn"
+  window "$E2E_APP_PID"
+  stop "$E2E_APP_PID"
+}
+bare_side() {
+  local out="$E2E_TMP/bare.out" pid
+  : >"$out"
+  FONTCONFIG_FILE="$fonts" "$MRVQ_BUILD/bench/engine/mrvq_bare_webview" "$url" --size 1916x1038 \
+    --stay >"$out" 2>&1 &
+  pid=$!
+  e2e_wait_for 60 grep -q '^load-finished-ms' "$out" || e2e_fail "the bare window did not load"
+  lw_pointer_away
+  e2e_wait_drawn 960 540 60 || e2e_fail "the bare window's page was not drawn"
+  window "$pid"
+  stop "$pid"
 }
 
-: >"$tmp/game" && : >"$tmp/bare"
-for _ in $(seq "$runs"); do
-  (cd "$app" && measure '^game-window-open' ./mrvq_game_open "$url" --trial) >>"$tmp/game"
-  FONTCONFIG_FILE="$fonts" measure '^load-finished-ms' "$build/bench/engine/mrvq_bare_webview" \
-    "$url" --size 1916x1038 --stay >>"$tmp/bare"
+: >"$E2E_TMP/pairs"
+for pair in $(seq "$MRVQ_PAIRS"); do
+  if ((pair % 2)); then
+    g=$(program_side)
+    b=$(bare_side)
+    order="program first"
+  else
+    b=$(bare_side)
+    g=$(program_side)
+    order="bare first"
+  fi
+  read -r gp gt gs <<<"$g"
+  read -r bp bt bs <<<"$b"
+  awk -v n="$pair" -v o="$order" -v gp="$gp" -v gt="$gt" -v gs="$gs" -v bp="$bp" -v bt="$bt" -v bs="$bs" 'BEGIN {
+    printf "pair %d (%s): process CPU program %.2f s, bare %.2f s (%.2f); main thread %.2f s, %.2f s (%.2f); main thread wake-ups a minute %d, %d (%.2f)\n",
+      n, o, gp, bp, (bp > 0 ? gp / bp : 0), gt, bt, (bt > 0 ? gt / bt : 0), gs, bs, (bs > 0 ? gs / bs : 0) }'
+  echo "$gp $bp $gt $bt $gs $bs" >>"$E2E_TMP/pairs"
 done
-game=$(median <"$tmp/game")
-bare=$(median <"$tmp/bare")
-echo "game window with the banner, UI process CPU s per ${seconds} s: $(tr '\n' ' ' <"$tmp/game")"
-echo "bare WebKitGTK window, UI process CPU s per ${seconds} s: $(tr '\n' ' ' <"$tmp/bare")"
-awk -v g="$game" -v b="$bare" 'BEGIN {printf "median: game %.2f s, bare %.2f s, ratio %.2f\n", g, b, (b > 0 ? g / b : 0)}'
-# Each pair ran back to back, under the same load of the machine: the ratio within each pair,
-# and their median, shows less of the load's drift between pairs than the ratio of the medians.
-pairs=$(paste "$tmp/game" "$tmp/bare" | awk '{printf "%.2f\n", ($2 > 0 ? $1 / $2 : 0)}')
-echo "ratio in each pair: $(tr '\n' ' ' <<<"$pairs")"
-echo "median of the pair ratios: $(median <<<"$pairs")"
+# Median and spread of the ratio of columns $2 / $1.
+ratios() {
+  awk -v a="$1" -v b="$2" '{v[NR] = ($a > 0 ? $b / $a : 0)} END {
+    n = NR; for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
+    v[n + 1] = v[n]; above = 0; for (i = 1; i <= n; i++) if (v[i] > 1.2) above++
+    split("0.5 0.25 0.75", q, " ")
+    for (k = 1; k <= 3; k++) { x = 1 + q[k] * (n - 1); r[k] = v[int(x)] + (x - int(x)) * (v[int(x) + 1] - v[int(x)]) }
+    printf "%.2f (quartiles %.2f to %.2f, range %.2f to %.2f; %d of %d pairs above 1.2)", r[1], r[2], r[3], v[1], v[n], above, n
+  }' "$E2E_TMP/pairs"
+}
+median() { cut -d' ' -f"$1" "$E2E_TMP/pairs" | sort -n | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+echo "medians per ${MRVQ_SECONDS} s: process CPU program $(median 1) s, bare $(median 2) s; main thread $(median 3) s, $(median 4) s; main thread wake-ups a minute $(median 5), $(median 6)"
+echo "ratio program / bare over $MRVQ_PAIRS pairs: process CPU $(ratios 2 1)"
+echo "  main thread CPU $(ratios 4 3)"
+echo "  main thread wake-ups $(ratios 6 5)"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,37 +1,35 @@
 #!/usr/bin/env bash
-# The memory a game leaves behind: the launcher is driven through the portal's pages as a player
-# does it (guest login, a server, the game window, close, OK) for ROUNDS rounds, under a private
-# Xvfb with a window manager; after each round, back at the access page and settled, the
-# proportional set size of the program's process tree and of each of its processes is taken.
-# The baseline is the same tree before the first game, in the same run.
-#   bench/engine/game_rounds_bench.sh [build folder] [rounds]
+# The memory a game leaves behind, on the program as a player runs it: under a private Xvfb with
+# a window manager and the demo portal, the program copy in its own folder (it deploys the
+# customer-service library beside itself) enters as a guest and plays ROUNDS rounds: server 12,
+# the game window, its caption drawn, the customer-service library bound and the game page drawn
+# on screen, then close and OK, back at the access page reloaded with its server list open, and
+# settled. After each round the process tree's memory is taken in kB: its proportional set size
+# (PSS) and its private part (Pss_Anon + Pss_Shmem: what the other programs on the machine do
+# not change), with each process's share and the user-interface process's System V shared
+# memory. The baseline is the same tree before the first game, in the same run. RUNS runs start
+# the program afresh each.
+#   bench/engine/game_rounds_bench.sh [build folder] [rounds] [runs]
+# Prints each round's private part and its ratio to before, then per run and over all runs the
+# median ratio after a round, its spread (lowest, quartiles, highest) and the growth
+# (least-squares slope, MB a round) over rounds 1 to ROUNDS and 5 to ROUNDS.
 # The harness runs the script again inside a D-Bus session of its own, with the program as its
-# only argument; the number of rounds goes along in the environment.
+# only argument; the numbers go along in the environment.
 if [[ -z "${E2E_IN_DBUS:-}" ]]; then
-  export MRVQ_ROUNDS=${2:-15}
+  export MRVQ_ROUNDS=${2:-15} MRVQ_RUNS=${3:-1}
   program="$(readlink -f "${1:-build}")/mrxolbendifavq"
 else
   program=$1
 fi
 rounds=$MRVQ_ROUNDS
 source "$(dirname "$0")/../../tests/e2e/harness.sh" "$program"
+source "$(dirname "$0")/../../tests/e2e/launcher_windows.sh"
+source "$(dirname "$0")/../../tests/e2e/game_windows.sh"
 set +e
 e2e_start
 e2e_start_portal
-host="127.0.0.1:${E2E_PORTAL##*:}"
-printf '[mrvq]\r\nfilename=12345_678.exe\r\nstart=1\r\nPortalHost=%s\r\nGameHost=%s\r\nPayHost=%s\r\nForumHost=%s\r\nServiceHost=%s\r\n' \
-  "$host" "$host" "$host" "$host" "$host" >"$E2E_APP_DIR/static.ini"
+lw_write_ini 0
 
-count_requests() {
-  curl -s "$E2E_PORTAL/__requests?path=$1" | sed 's/},{"seq"/}\n{"seq"/g' | grep -c '"method":"GET"' || true
-}
-wait_requests() {  # path, at least n, timeout s
-  for _ in $(seq $(($3 * 10))); do
-    (($(count_requests "$1") >= $2)) && return 0
-    sleep 0.1
-  done
-  return 1
-}
 # The program and its descendants, one pid a line.
 tree_pids() {
   local frontier=("$E2E_APP_PID") next p c
@@ -44,13 +42,17 @@ tree_pids() {
     frontier=("${next[@]}")
   done
 }
-# "PSS-kB private-kB" of a process; private is its anonymous and shared-memory part, which the
-# other programs on the machine do not change (they share the libraries' pages, not these).
+# "PSS-kB private-kB" of a process.
 mem_kb() {
   awk '/^Pss:/ {p = $2} /^Pss_Anon:|^Pss_Shmem:/ {a += $2} END {print p + 0, a + 0}' \
     /proc/"$1"/smaps_rollup 2>/dev/null || echo "0 0"
 }
-# "tree-PSS-MB tree-private-MB name:pid:PSS/private ..." for the whole tree.
+# Resident kB of the System V shared-memory segments process $1 has attached.
+sysv_kb() {
+  awk '/^[0-9a-f]+-[0-9a-f]+ / {s = ($6 ~ /^\/SYSV/)} s && /^Rss:/ {k += $2} END {print k + 0}' \
+    /proc/"$1"/smaps 2>/dev/null
+}
+# "tree-PSS-kB tree-private-kB ui-sysv-kB name:pid:PSS-kB/private-kB ..." for the whole tree.
 snapshot() {
   local total=0 anon=0 parts="" p kb an name
   for p in $(tree_pids); do
@@ -58,99 +60,95 @@ snapshot() {
     total=$((total + ${kb:-0}))
     anon=$((anon + ${an:-0}))
     name=$(cat /proc/"$p"/comm 2>/dev/null)
-    parts+=" ${name#WebKit}:$p:$((${kb:-0} / 1024))/$((${an:-0} / 1024))"
+    parts+=" ${name#WebKit}:$p:${kb:-0}/${an:-0}"
   done
-  echo "$((total / 1024)) $((anon / 1024))$parts"
+  echo "$total $anon $(sysv_kb "$E2E_APP_PID")$parts"
 }
-launcher_mapped() { xwininfo -id "$launcher" | grep -q IsViewable; }
-click_page() {
-  local x y
-  read -r x y _ _ <<<"$(e2e_geometry "$launcher")"
-  xdotool mousemove $((x + 383 + $1)) $((y + 196 + $2)) sleep 0.2 click 1
+# Settled: the tree's private part moves by less than 256 kB over 2 s (at most 20 s).
+settle() {
+  local a b
+  a=$(snapshot | cut -d' ' -f2)
+  for _ in $(seq 10); do
+    sleep 2
+    b=$(snapshot | cut -d' ' -f2)
+    ((b - a < 256 && a - b < 256)) && return 0
+    a=$b
+  done
 }
+# The game window: the program's visible window other than the launcher and its access page.
 game_window() {
   local id
-  for id in $(xdotool search --onlyvisible --name '^FerrinAurvane$' 2>/dev/null); do
-    [[ "$id" != "$launcher" ]] && { echo "$id"; return 0; }
+  for id in $(xdotool search --onlyvisible --pid "$E2E_APP_PID" 2>/dev/null); do
+    [[ "$id" == "$launcher" || "$id" == "$dialog" ]] && continue
+    [[ "$(xdotool getwindowname "$id" 2>/dev/null)" == FerrinAurvane* ]] && { echo "$id"; return 0; }
   done
   return 1
 }
-answer_ok() {
-  local dialog=""
-  for _ in $(seq 100); do
-    dialog=$(xdotool search --onlyvisible --name '^退出提示$' 2>/dev/null | head -1) && [[ -n "$dialog" ]] && break
-    sleep 0.1
-  done
-  [[ -n "$dialog" ]] || e2e_fail "no leave question"
-  xdotool windowactivate --sync "$dialog" 2>/dev/null || xdotool windowfocus --sync "$dialog"
-  sleep 0.2
-  xdotool key Return
+# Plays one round until the game page is drawn on screen, then leaves it.
+play_round() {
+  local plays inits x y w h
+  plays=$(e2e_count_requests /game/play/)
+  inits=$(e2e_count_requests /kefu/api/init)
+  e2e_click_at "$dialog" "${LW_SERVER_12[@]}"
+  game=$(e2e_wait_for 60 game_window) || e2e_fail "round $1: no game window"
+  e2e_wait_requests /game/play/ 60 $((plays + 1)) || e2e_fail "round $1: the game page was not requested"
+  gw_wait_caption
+  e2e_wait_requests /kefu/api/init 60 $((inits + 1)) || e2e_fail "round $1: the library was not bound"
+  read -r x y w h <<<"$(e2e_geometry "$game")"
+  e2e_wait_drawn $((x + w / 2)) $((y + h / 2)) 60 || e2e_fail "round $1: the game page was not drawn"
+  gw_leave_game 20
 }
-settle() { sleep 3; }
 
-e2e_run_app ns
-launcher=$(e2e_wait_window FerrinAurvane 30) || e2e_fail "no launcher"
-wait_requests /game/s/wdAccess/ 1 30 || e2e_fail "the access page was not requested"
-sleep 2
-click_page 50 244  # play as a guest
-sleep 2
-settle
-before=$(snapshot)
-echo "before the first game: $before"
-: >"$E2E_TMP/rounds"
-for round in $(seq "$rounds"); do
-  plays=$(count_requests /game/play/)
-  click_page 300 186  # server 12
-  game=""
-  for _ in $(seq 200); do game=$(game_window) && break; sleep 0.1; done
-  [[ -n "$game" ]] || e2e_fail "round $round: no game window"
-  wait_requests /game/play/ $((plays + 1)) 30 || e2e_fail "round $round: the game page was not requested"
-  sleep 2
-  accesses=$(count_requests /game/s/wdAccess/)
-  read -r x y w _ <<<"$(e2e_geometry "$game")"
-  xdotool mousemove $((x + w - 23)) $((y + 20)) sleep 0.1 mousemove $((x + w - 20)) $((y + 20)) sleep 0.2 click 1
-  answer_ok
-  for _ in $(seq 100); do launcher_mapped && break; sleep 0.1; done
-  launcher_mapped || e2e_fail "round $round: the launcher did not come back"
-  wait_requests /game/s/wdAccess/ $((accesses + 1)) 30 || e2e_fail "round $round: no reload"
+# Per run: a file of "round tree-PSS-kB private-kB ui-sysv-kB" lines and the baseline.
+all="$E2E_TMP/all"
+: >"$all"
+for run in $(seq "$MRVQ_RUNS"); do
+  e2e_run_app ns
+  launcher=$(lw_launcher) || e2e_fail "no launcher: $(cat "$E2E_TMP/app.log")"
+  lw_login_as_guest
   settle
-  now=$(snapshot)
-  echo "after round $round: $now"
-  echo "$now" | cut -d' ' -f1,2 >>"$E2E_TMP/rounds"
-  echo "$now" >>"$E2E_TMP/snapshots"
+  before=$(snapshot)
+  read -r b_pss b_priv b_sysv _ <<<"$before"
+  echo "run $run: before the first game: $before"
+  for round in $(seq "$rounds"); do
+    play_round "$round"
+    settle
+    now=$(snapshot)
+    read -r pss priv sysv _ <<<"$now"
+    echo "run $run: after round $round: $now"
+    awk -v run="$run" -v r="$round" -v p="$priv" -v b="$b_priv" -v s="$sysv" -v bs="$b_sysv" 'BEGIN {
+      printf "run %d round %d: private %.1f MB, %.3f times before (%.1f MB); ui SysV shm %.1f MB (before %.1f MB)\n",
+        run, r, p / 1024, p / b, b / 1024, s / 1024, bs / 1024 }'
+    echo "$run $round $pss $priv $sysv $b_pss $b_priv" >>"$all"
+  done
+  e2e_close "$launcher"
+  e2e_wait_exit "$E2E_APP_PID" 30 || kill "$E2E_APP_PID"
 done
-e2e_close "$launcher"
-# For PSS and for the private part: before, after round 1, after the last round, the median
-# after a round and its ratio to before, and the growth (least-squares slope, MB a round).
-summary() {  # column name before
-  local med
-  med=$(cut -d' ' -f"$1" "$E2E_TMP/rounds" | sort -n |
-    awk '{s[NR] = $1} END {print (NR % 2) ? s[(NR + 1) / 2] : (s[NR / 2] + s[NR / 2 + 1]) / 2}')
-  awk -v c="$1" -v what="$2" -v b="$3" -v med="$med" '{a[NR] = $c} END {
-    n = NR; sum = 0; for (i = 1; i <= n; i++) sum += a[i]
-    mx = (n + 1) / 2; my = sum / n; sxy = 0; sxx = 0
-    for (i = 1; i <= n; i++) { sxy += (i - mx) * (a[i] - my); sxx += (i - mx) ^ 2 }
-    printf "%s: before the first game %d MB; after round 1 %d MB, after round %d %d MB; median after a round %d MB, %.2f times before; growth %.2f MB a round\n",
-      what, b, a[1], n, a[n], med, med / b, (sxx > 0 ? sxy / sxx : 0)
-  }' "$E2E_TMP/rounds"
+
+# The ratio after a round to before: median, quartiles, extremes; the private part's growth.
+summary() {  # awk filter on the run column ("" for all runs), label
+  awk -v want="$1" -v label="$2" -v last="$rounds" '
+    function slope(from,   i, n, mx, my, sxy, sxx, k) {
+      n = 0; mx = 0; my = 0
+      for (k in R) if (R[k] >= from) { n++; mx += R[k]; my += P[k] }
+      if (n < 2) return 0
+      mx /= n; my /= n; sxy = 0; sxx = 0
+      for (k in R) if (R[k] >= from) { sxy += (R[k] - mx) * (P[k] - my); sxx += (R[k] - mx) ^ 2 }
+      return sxx > 0 ? sxy / sxx / 1024 : 0
+    }
+    function q(p,   i) { i = 1 + p * (n - 1); return s[int(i)] + (i - int(i)) * (s[int(i) + 1] - s[int(i)]) }
+    want == "" || $1 == want {
+      n++; ratio[n] = $4 / $7; R[n] = $2; P[n] = $4 - $7
+    }
+    END {
+      if (n == 0) exit
+      for (i = 1; i <= n; i++) s[i] = ratio[i]
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (s[j] < s[i]) { t = s[i]; s[i] = s[j]; s[j] = t }
+      s[n + 1] = s[n]
+      printf "%s: private after a round / before, %d rounds: median %.3f, quartiles %.3f to %.3f, range %.3f to %.3f; growth %.3f MB a round over rounds 1-%d, %.3f over rounds 5-%d\n",
+        label, n, q(0.5), q(0.25), q(0.75), s[1], s[n], slope(1), last, slope(5), last
+    }' "$all"
 }
-read -r before_pss before_private _ <<<"$before"
-summary 1 "tree PSS" "$before_pss"
-summary 2 "tree private" "$before_private"
-# Where it goes: the private part of each process that lived from before the first game to the
-# last round (the program, its network process, the access page's web process), and of those
-# that came and stayed.
-{ echo "$before"; cat "$E2E_TMP/snapshots"; } | awk '{
-  for (i = 3; i <= NF; i++) {
-    split($i, f, ":"); split(f[3], m, "/"); key = f[1] ":" f[2]
-    if (!(key in first)) { first[key] = m[2]; from[key] = NR - 1; order[++n] = key }
-    last[key] = m[2]; seen[key] = NR - 1
-  }
-} END {
-  for (k = 1; k <= n; k++) {
-    key = order[k]
-    if (seen[key] != NR - 1) continue  # gone before the end (a game page)
-    printf "private of %s: %s %d MB, after round %d %d MB\n", key,
-      (from[key] == 0 ? "before the first game" : "after round " from[key]), first[key], NR - 1, last[key]
-  }
-}'
+for run in $(seq "$MRVQ_RUNS"); do summary "$run" "run $run"; done
+((MRVQ_RUNS > 1)) && summary "" "all $MRVQ_RUNS runs"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
