@@ -869,29 +869,33 @@ void DrawMessageBoxOffScreen() {
   int escapeAnswer = IDOK;
   GtkWidget* box = NewMessageBox(nullptr, request, false, &escapeAnswer, true);
   gtk_window_move(GTK_WINDOW(box), -10000, -10000);
-  // Gone once drawn (or after 5 s, if the toolkit never drew it).
+  // Gone once drawn, or after 5 s if the toolkit never drew it: whichever comes first ends it,
+  // once (there is only ever the one box).
+  static GtkWidget* pending = nullptr;
   static guint timeout = 0;
-  auto done = +[](gpointer data) -> gboolean {
+  pending = box;
+  auto finish = +[](gpointer) -> gboolean {
     if (timeout != 0) g_source_remove(timeout);
     timeout = 0;
-    gtk_widget_destroy(GTK_WIDGET(data));
+    if (pending != nullptr) gtk_widget_destroy(std::exchange(pending, nullptr));
     return G_SOURCE_REMOVE;
   };
   timeout = g_timeout_add_seconds(
       5,
-      +[](gpointer data) -> gboolean {
+      +[](gpointer) -> gboolean {
         timeout = 0;
-        gtk_widget_destroy(GTK_WIDGET(data));
+        if (pending != nullptr) gtk_widget_destroy(std::exchange(pending, nullptr));
         return G_SOURCE_REMOVE;
       },
-      box);
+      nullptr);
+  // Not destroyed inside its own draw: the next turn of the loop ends it.
   g_signal_connect_after(box, "draw",
                          G_CALLBACK(+[](GtkWidget* w, cairo_t*, gpointer d) -> gboolean {
                            g_signal_handlers_disconnect_by_data(w, d);
-                           g_idle_add(reinterpret_cast<GSourceFunc>(d), w);
+                           g_idle_add(reinterpret_cast<GSourceFunc>(d), nullptr);
                            return FALSE;
                          }),
-                         reinterpret_cast<gpointer>(done));
+                         reinterpret_cast<gpointer>(finish));
   gtk_widget_show_all(box);
   // Off the screen the X server reports nothing to repaint: the toolkit is asked to draw it.
   gtk_widget_queue_draw(box);
