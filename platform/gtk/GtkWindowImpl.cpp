@@ -29,52 +29,6 @@ std::vector<GtkWindowImpl*> GtkWindows::OwnedBy(HWND owner) const {
 
 GtkWindows::~GtkWindows() {
   if (paintIdle_ != 0) g_source_remove(paintIdle_);
-  if (releaseIdle_ != 0) g_source_remove(releaseIdle_);
-}
-
-void GtkWindows::ReleaseDrawingPoolsSoon() {
-  if (releaseIdle_ != 0) return;
-  releaseIdle_ = g_idle_add_full(
-      G_PRIORITY_LOW,
-      [](gpointer data) -> gboolean {
-        auto* self = static_cast<GtkWindows*>(data);
-        self->releaseIdle_ = 0;
-        self->ReleaseDrawingPools();
-        return G_SOURCE_REMOVE;
-      },
-      this, nullptr);
-}
-
-void GtkWindows::PrepareDrawingOnce() {
-  if (prepared_) return;
-  prepared_ = true;
-  GdkDisplay* display = gdk_display_get_default();
-  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return;
-  // The toolkit keeps the blurred shadow corners it draws for good, each a small image in the
-  // drawing library's shared memory, in the pool that came last. Drawn first during a game (the
-  // leave question over the game window), they would hold that game's big pool for the rest of
-  // the run; a question box drawn off the screen before the first window's first paint puts them
-  // in a small pool of their own. It waits for what the loop has queued (the launcher's page is
-  // asked for first).
-  g_idle_add_full(
-      G_PRIORITY_HIGH_IDLE,
-      [](gpointer) -> gboolean {
-        DrawMessageBoxOffScreen();
-        return G_SOURCE_REMOVE;
-      },
-      nullptr, nullptr);
-}
-
-void GtkWindows::ReleaseDrawingPools() {
-  GdkDisplay* display = gdk_display_get_default();
-  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return;
-  // The uploads kept for the windows' own images go (the next paint uploads them again, into a
-  // pool of their size).
-  for (const auto& [hwnd, window] : windows_) window->DropUploads();
-  gdk_display_sync(display);
-  cairo_surface_t* probe =
-      gdk_window_create_similar_image_surface(nullptr, CAIRO_FORMAT_ARGB32, 64, 64, 1);
-  if (probe != nullptr) cairo_surface_destroy(probe);
 }
 
 void GtkWindows::Forget(HWND hwnd) {
@@ -112,7 +66,6 @@ void GtkWindows::PaintMarked() {
 GtkWindowImpl::GtkWindowImpl(GtkWindows* registry, HWND hwnd, const WindowParams& params)
     : registry_(registry), hwnd_(hwnd), owner_(params.owner) {
   registry_->Add(hwnd_, this);
-  registry_->PrepareDrawingOnce();
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   g_object_ref_sink(window_);
   // Every window of the program draws its own frame.
@@ -175,7 +128,6 @@ GtkWindowImpl::~GtkWindowImpl() {
   gtk_widget_destroy(GTK_WIDGET(window_));
   g_object_unref(window_);
   if (layered_ != nullptr) cairo_surface_destroy(layered_);
-  registry_->ReleaseDrawingPoolsSoon();
 }
 
 void GtkWindowImpl::Show(int cmd) {
@@ -300,12 +252,6 @@ void GtkWindowImpl::PushLayered(cairo_surface_t* image) {
     shapeHeight_ = height;
   }
   gtk_widget_queue_draw(GTK_WIDGET(window_));
-}
-
-void GtkWindowImpl::DropUploads() {
-  // Marking an image changed drops the copies made of it for other surfaces.
-  if (layered_ != nullptr) cairo_surface_mark_dirty(layered_);
-  if (frame_ != nullptr) cairo_surface_mark_dirty(frame_);
 }
 
 void GtkWindowImpl::PushLayeredParts(cairo_surface_t* image, std::span<const RECT> parts) {
@@ -813,18 +759,13 @@ int MessageBoxMinWidth(GtkWidget* dialog, const std::string& caption) {
 }
 
 // The box with its buttons; `escapeAnswer` is what closing it without a button answers.
-// `unmanaged` makes it a window the window manager does not know (for drawing it off the screen).
 GtkWidget* NewMessageBox(GtkWindow* owner, const MessageBoxRequest& request, bool modal,
-                         int* escapeAnswer, bool unmanaged = false) {
+                         int* escapeAnswer) {
   const MessageBoxKind kind = KindOfMessageBox(request.type);
   GtkWidget* dialog =
-      unmanaged
-          ? GTK_WIDGET(g_object_new(GTK_TYPE_MESSAGE_DIALOG, "type", GTK_WINDOW_POPUP,
-                                    "message-type", kind.type, "buttons", GTK_BUTTONS_NONE, "text",
-                                    request.text.c_str(), nullptr))
-          : gtk_message_dialog_new(owner, modal ? GTK_DIALOG_MODAL : static_cast<GtkDialogFlags>(0),
-                                   kind.type, GTK_BUTTONS_NONE, "%s", request.text.c_str());
-  if (!unmanaged) gtk_window_set_title(GTK_WINDOW(dialog), request.caption.c_str());
+      gtk_message_dialog_new(owner, modal ? GTK_DIALOG_MODAL : static_cast<GtkDialogFlags>(0),
+                             kind.type, GTK_BUTTONS_NONE, "%s", request.text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), request.caption.c_str());
   // GTK 3's message box draws no icon of its own for its type.
   if (kind.icon != nullptr) {
     GtkWidget* image = gtk_image_new_from_icon_name(kind.icon, GTK_ICON_SIZE_DIALOG);
@@ -861,45 +802,6 @@ GtkWidget* NewMessageBox(GtkWindow* owner, const MessageBoxRequest& request, boo
 }
 
 }  // namespace
-
-void DrawMessageBoxOffScreen() {
-  MessageBoxRequest request;
-  request.text = "确定要退出吗？";
-  request.type = MB_OKCANCEL | MB_ICONQUESTION;
-  int escapeAnswer = IDOK;
-  GtkWidget* box = NewMessageBox(nullptr, request, false, &escapeAnswer, true);
-  gtk_window_move(GTK_WINDOW(box), -10000, -10000);
-  // Gone once drawn, or after 5 s if the toolkit never drew it: whichever comes first ends it,
-  // once (there is only ever the one box).
-  static GtkWidget* pending = nullptr;
-  static guint timeout = 0;
-  pending = box;
-  auto finish = +[](gpointer) -> gboolean {
-    if (timeout != 0) g_source_remove(timeout);
-    timeout = 0;
-    if (pending != nullptr) gtk_widget_destroy(std::exchange(pending, nullptr));
-    return G_SOURCE_REMOVE;
-  };
-  timeout = g_timeout_add_seconds(
-      5,
-      +[](gpointer) -> gboolean {
-        timeout = 0;
-        if (pending != nullptr) gtk_widget_destroy(std::exchange(pending, nullptr));
-        return G_SOURCE_REMOVE;
-      },
-      nullptr);
-  // Not destroyed inside its own draw: the next turn of the loop ends it.
-  g_signal_connect_after(box, "draw",
-                         G_CALLBACK(+[](GtkWidget* w, cairo_t*, gpointer d) -> gboolean {
-                           g_signal_handlers_disconnect_by_data(w, d);
-                           g_idle_add(reinterpret_cast<GSourceFunc>(d), nullptr);
-                           return FALSE;
-                         }),
-                         reinterpret_cast<gpointer>(finish));
-  gtk_widget_show_all(box);
-  // Off the screen the X server reports nothing to repaint: the toolkit is asked to draw it.
-  gtk_widget_queue_draw(box);
-}
 
 int RunMessageBox(GtkWindow* owner, const MessageBoxRequest& request) {
   int escapeAnswer = IDOK;

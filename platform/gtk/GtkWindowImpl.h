@@ -30,19 +30,11 @@ class GtkWindows {
   void MarkForPaint(HWND hwnd);
   // Paints what the windows have marked.
   void PaintMarked();
-  // A window has gone: once the loop is idle, the X shared memory the drawing library kept for
-  // its uploads is given back (ReleaseDrawingPools).
-  void ReleaseDrawingPoolsSoon();
-  void ReleaseDrawingPools();
-  // At the first window: what the toolkit keeps of its drawing for good is made before it paints.
-  void PrepareDrawingOnce();
 
  private:
   std::unordered_map<HWND, GtkWindowImpl*> windows_;
   std::vector<HWND> marked_;
   guint paintIdle_ = 0;
-  guint releaseIdle_ = 0;
-  bool prepared_ = false;
 };
 
 class GtkWindowImpl : public NativeWindow {
@@ -64,9 +56,6 @@ class GtkWindowImpl : public NativeWindow {
   void InvalidateRect(const RECT& r) override;
   void UpdateNow() override { gtk_widget_queue_draw(GTK_WIDGET(window_)); }
   void PushLayered(cairo_surface_t* image) override;
-  // Lets go of what the drawing library keeps of this window's images for the X server (their
-  // uploaded copies); the next paint uploads them again.
-  void DropUploads();
   void PushLayeredParts(cairo_surface_t* image, std::span<const RECT> parts) override;
   void SetIcon(std::span<const unsigned char> png) override;
   void SetCursor(Cursor cursor) override;
@@ -155,8 +144,6 @@ class GtkWindowImpl : public NativeWindow {
 
 // A modal message box over `owner` (or none); answers IDOK, IDCANCEL, IDYES or IDNO.
 int RunMessageBox(GtkWindow* owner, const MessageBoxRequest& request);
-// Draws a question box off the screen, where nobody sees it, and destroys it.
-void DrawMessageBoxOffScreen();
 // A message box that blocks nothing: shown at once, gone when the player answers it.
 void ShowModelessMessageBox(const MessageBoxRequest& request);
 
