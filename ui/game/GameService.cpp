@@ -75,13 +75,22 @@ bool Post(HWND to, UINT message, WPARAM wParam) {
 
 }  // namespace
 
-LPARAM PutServiceParcel(HWND to, std::string text) {
-  ServiceShared& s = Shared();
-  std::lock_guard lock(s.parcelMutex);
+namespace {
+
+// PutServiceParcel with the parcels' lock held.
+LPARAM PutParcelLocked(ServiceShared& s, HWND to, std::string text) {
   if (s.closed.contains(to)) return 0;
   const LPARAM id = s.nextParcel++;
   s.parcels.emplace(id, std::make_pair(to, std::move(text)));
   return id;
+}
+
+}  // namespace
+
+LPARAM PutServiceParcel(HWND to, std::string text) {
+  ServiceShared& s = Shared();
+  std::lock_guard lock(s.parcelMutex);
+  return PutParcelLocked(s, to, std::move(text));
 }
 
 std::string TakeServiceParcel(LPARAM parcel) {
@@ -134,7 +143,6 @@ int32_t ServiceCallback(const char* text) {
   LPARAM parcel = 0;
   {
     std::lock_guard parcels(s.parcelMutex);
-    if (s.closed.contains(target)) return 0;
     // However fast the library calls, one notice waits for the window at a time: the window
     // takes the latest text with it.
     auto pending = s.parcels.find(s.pendingNotice);
@@ -142,8 +150,8 @@ int32_t ServiceCallback(const char* text) {
       pending->second.second = std::move(copy);
       return 1;
     }
-    parcel = s.nextParcel++;
-    s.parcels.emplace(parcel, std::make_pair(target, std::move(copy)));
+    parcel = PutParcelLocked(s, target, std::move(copy));
+    if (parcel == 0) return 0;  // the window has closed
     s.pendingNotice = parcel;
   }
   if (!platform::PostMessage(target, kMsgServiceNotice, 0, parcel)) {
