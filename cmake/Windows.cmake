@@ -49,7 +49,18 @@ set(MRVQ_PORTABLE_SOURCES
   ui/game/GameAnimations.cpp ui/game/GameCaption.cpp ui/game/GameService.cpp
   # the script bridge and the browser host
   web/CJSDispatch.cpp web/CWebBrowser.cpp web/CWebCtrlInterFace.cpp web/ScriptText.cpp)
-add_library(mrvq_portable STATIC ${MRVQ_PORTABLE_SOURCES})
+
+# Win32 forms of the platform layer's services, in two kinds of files that keep <windows.h> and
+# the platform's own names apart: platform/win32/*.cpp implement the platform headers and never
+# include <windows.h>; platform/win32/api/*.cpp call Win32 (through api/WinApi.h) and never
+# include a platform header, offering plain C++ in their own headers instead.
+set(MRVQ_WIN32_SOURCES
+  platform/win32/api/Wide.cpp
+  # files, the settings lock, code page 936
+  # the shell: special folders, the registry, shortcuts, starting with the system
+  # processes, the customer-service library, memory, the Internet cache
+)
+add_library(mrvq_portable STATIC ${MRVQ_PORTABLE_SOURCES} ${MRVQ_WIN32_SOURCES})
 target_include_directories(mrvq_portable PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated
                                                 ${MRVQ_CAIRO_TYPES})
 target_link_libraries(mrvq_portable PUBLIC pugixml::pugixml Threads::Threads
@@ -61,7 +72,9 @@ enable_testing()
 include(GoogleTest)
 add_executable(mrvq_win_unit_tests
   tests/unit/GameCaptionTest.cpp tests/unit/JSDispatchTest.cpp tests/unit/ScriptTextTest.cpp
-  tests/unit/StartupTest.cpp)
+  tests/unit/StartupTest.cpp
+  # tests of the Win32 forms only
+  tests/unit/win32/WideTest.cpp)
 target_link_libraries(mrvq_win_unit_tests PRIVATE mrvq_portable GTest::gtest GTest::gmock
                                                   GTest::gtest_main)
 # The tests are listed when ctest runs, so building needs no Wine.

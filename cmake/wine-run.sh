@@ -63,7 +63,9 @@ fi
 flock -u 9
 exec 9>&-
 
-# A wineserver started here, with no terminal or pipe of the caller's, outlives the program by
-# a few seconds; started by Wine itself it would hold the caller's output open that long.
-"$wineserver" </dev/null >/dev/null 2>&1 || true
+# The wineserver and Wine's own services (services.exe, explorer.exe, rpcss...) outlive the
+# program by a few seconds. Started by the program they would inherit the caller's output and
+# hold ctest's pipe open that long, so they are started here with no descriptor of the
+# caller's: wineboot finds them running or starts them, then the program joins them.
+"${locale_env[@]}" "$wine" wineboot </dev/null >/dev/null 2>&1 || true
 exec "${locale_env[@]}" "$wine" "$@"
