@@ -6,20 +6,35 @@
 # Wine's console output stays quiet, no Mono or Gecko installer is offered, and the programs see
 # a Chinese (zh_CN.UTF-8, code page 936) locale. Console programs need no display; DISPLAY is
 # passed on as it is for those that do.
+#
+# wine-run.sh --stop <build-folder> ends the folder's Wine processes (its wineserver and Wine's
+# services), which otherwise linger a few seconds after the last program.
 set -euo pipefail
-[[ $# -ge 1 ]] || { echo "usage: $0 <program.exe> [args...]" >&2; exit 2; }
+[[ $# -ge 1 ]] || { echo "usage: $0 <program.exe> [args...] | --stop <build-folder>" >&2; exit 2; }
+stop=
+if [[ $1 == --stop ]]; then
+  [[ $# -eq 2 && -f $2/CMakeCache.txt ]] || { echo "wine-run: --stop needs a build folder" >&2; exit 2; }
+  stop=$(cd "$2" && pwd)
+fi
 
 # The build folder is the nearest folder above the program with a CMakeCache.txt.
-folder=$(cd "$(dirname "$1")" && pwd)
-while [[ ! -f $folder/CMakeCache.txt ]]; do
-  [[ $folder != / ]] || { echo "wine-run: $1 is not inside a build folder" >&2; exit 2; }
-  folder=$(dirname "$folder")
-done
+if [[ -n $stop ]]; then
+  folder=$stop
+else
+  folder=$(cd "$(dirname "$1")" && pwd)
+  while [[ ! -f $folder/CMakeCache.txt ]]; do
+    [[ $folder != / ]] || { echo "wine-run: $1 is not inside a build folder" >&2; exit 2; }
+    folder=$(dirname "$folder")
+  done
+fi
 
 # A 32-bit program needs Wine's 32-bit half (Debian's wine32, an i386 package); without it
 # wine64 prints nothing and exits 0, which would look like a program that ran.
-pe=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
-machine=$(od -An -tx2 -j$((pe + 4)) -N2 "$1" | tr -d ' ')
+machine=
+if [[ -z $stop ]]; then
+  pe=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
+  machine=$(od -An -tx2 -j$((pe + 4)) -N2 "$1" | tr -d ' ')
+fi
 if [[ $machine == 014c && ! -x /usr/lib/wine/wine ]]; then
   echo "wine-run: $1 is a 32-bit program and this machine has no wine32" >&2
   exit 2
@@ -38,6 +53,11 @@ fi
 export WINEPREFIX=$folder/wine/prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+
+if [[ -n $stop ]]; then
+  [[ -d $WINEPREFIX ]] && { "$wineserver" -k 2>/dev/null || true; }
+  exit 0
+fi
 
 # Make the locale and the prefix once; parallel test runs wait for whichever run makes them.
 mkdir -p "$folder/wine"

@@ -2,7 +2,7 @@
 # Sets up this machine and runs every test: the format check, the unit tests, the end-to-end
 # tests under Xvfb, and the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer
 # and under ThreadSanitizer (both without the GTK backend, which also proves the system builds
-# without it).
+# without it), then the Windows cross-build's unit tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -25,3 +25,11 @@ echo "== unit tests under ThreadSanitizer"
 scripts/build.sh build-tsan -DMRVQ_WERROR=ON -DMRVQ_GTK=OFF -DMRVQ_BENCH=OFF \
   -DMRVQ_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug
 ctest --test-dir build-tsan --output-on-failure -j"$jobs"
+
+echo "== Windows build: unit tests under Wine"
+scripts/setup-windows.sh build-win
+scripts/build.sh build-win -DMRVQ_WERROR=ON -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+status=0
+ctest --test-dir build-win --output-on-failure -j"$jobs" || status=$?
+cmake/wine-run.sh --stop build-win
+exit "$status"
