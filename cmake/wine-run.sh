@@ -38,6 +38,9 @@ fi
 export WINEPREFIX=$folder/wine/prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Windows has one time zone for the whole system, which a test cannot change; Wine takes it
+# from the Unix zone, so the tests' zone is fixed here.
+export TZ=UTC
 
 # Make the locale and the prefix once; parallel test runs wait for whichever run makes them.
 mkdir -p "$folder/wine"
