@@ -67,8 +67,9 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, const ReplaceO
   std::string temp;
   w32::Handle file = w32::kNoHandle;
   for (int attempt = 0; attempt < 16 && file == w32::kNoHandle; ++attempt) {
-    temp = (folder == "/" || folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/") +
-           "." + name.substr(0, 200) + "." + TemporarySuffix();
+    temp =
+        (folder == "/" || folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/") +
+        "." + name.substr(0, 200) + "." + TemporarySuffix();
     file = w32::CreateNewFile(temp, readOnly);
     if (file == w32::kNoHandle && w32::LastError() != w32::Error::kExists) break;
   }

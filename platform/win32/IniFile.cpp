@@ -11,8 +11,7 @@ FileState ReadWholeFile(const std::string& path, std::string* text, struct stat*
   uint64_t size = 0;
   const w32::Handle file = w32::OpenFileForReading(path, &size);
   if (file == w32::kNoHandle) {
-    return w32::LastError() == w32::Error::kNotFound ? FileState::kMissing
-                                                     : FileState::kUnreadable;
+    return w32::LastError() == w32::Error::kNotFound ? FileState::kMissing : FileState::kUnreadable;
   }
   FileState state = FileState::kUnreadable;
   if (size <= kMaxFileBytes) {

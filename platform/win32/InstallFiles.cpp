@@ -77,8 +77,9 @@ bool CopyContent(w32::Handle from, w32::Handle to) {
 bool Within(const std::string& folder, const std::string& root) {
   if (root.empty()) return false;
   const bool rootEnds = IsSeparator(root.back());
-  return folder == root || (folder.size() > root.size() && folder.compare(0, root.size(), root) == 0 &&
-                            (rootEnds || IsSeparator(folder[root.size()])));
+  return folder == root ||
+         (folder.size() > root.size() && folder.compare(0, root.size(), root) == 0 &&
+          (rootEnds || IsSeparator(folder[root.size()])));
 }
 
 // Empties and removes the open folder `folder` (named `path`) without following links.
@@ -86,7 +87,7 @@ bool RemoveTreeAt(w32::Handle folder, const w32::EntryInfo& info, const std::str
                   int depth) {
   if (depth > 64) return false;
   std::vector<std::string> names;
-  bool ok = w32::ListFolder(path, &names);
+  bool ok = w32::ListFolder(folder, &names);
   for (const std::string& name : names) {
     const std::string child = path + "\\" + name;
     w32::EntryInfo childInfo;
@@ -177,9 +178,8 @@ CopyResult CopyFileNoReplace(const std::string& from, const std::string& to, uns
   if (w32::InfoAt(to)) return CopyResult::kExists;
   const Handle source(w32::OpenFileForReading(from, nullptr));
   if (source.get() == w32::kNoHandle) return CopyResult::kFailed;
-  const std::string temp =
-      target.folder + (IsSeparator(target.folder.back()) ? "" : "/") + "." +
-      target.name.substr(0, 200) + "." + Suffix();
+  const std::string temp = target.folder + (IsSeparator(target.folder.back()) ? "" : "/") + "." +
+                           target.name.substr(0, 200) + "." + Suffix();
   bool ok;
   {
     // Without any write bit the copy is read-only, which is what Windows has of the bits.

@@ -50,7 +50,8 @@ unsigned ModeOf(const std::string& path) {
 // one; where it is refused the test that needs it says so.
 bool MakeLink(const std::string& target, const std::string& link) {
 #ifdef _WIN32
-  return wintest::MakeSymbolicLink(target, link, false);
+  // Wine 8 makes a Unix link that Windows calls do not see as a reparse point.
+  return wintest::MakeSymbolicLink(target, link, false) && wintest::IsReparsePoint(link);
 #else
   std::error_code error;
   fs::create_symlink(target, link, error);
@@ -556,8 +557,7 @@ TEST_F(IniStoreTest, WritersInTwoProcessesKeepEveryKey) {
   constexpr int kKeys = 300;
   // Writer `p` stores its keys in `section`, `batchSize` writes per batch; answers whether all
   // writes and batches succeeded.
-  const auto write = [](const std::string& path, const std::string& section, int p,
-                        int batchSize) {
+  const auto write = [](const std::string& path, const std::string& section, int p, int batchSize) {
     int failed = 0;
     for (int i = 0; i < kKeys; i += batchSize) {
       std::optional<FlushBatch> batch;
@@ -648,8 +648,9 @@ TEST_F(IniStoreTest, Utf16FilesAreReadAndKeepTheirEncoding) {
     ASSERT_TRUE(WriteProfileString(Path(), "b", "k", "\u00E9"));
     EXPECT_TRUE(batch.End());
   }
-  EXPECT_EQ(Get(Path()), utf16(u"; \u73A9\u5BB6\r\n[\u73A9\u5BB6]\r\nname = \u674E\u56DB\U0001F3AE\r\nn=42\r\n"
-                               u"k=v\r\n\r\n[b]\r\nk=\u00E9\r\n"));
+  EXPECT_EQ(Get(Path()),
+            utf16(u"; \u73A9\u5BB6\r\n[\u73A9\u5BB6]\r\nname = \u674E\u56DB\U0001F3AE\r\nn=42\r\n"
+                  u"k=v\r\n\r\n[b]\r\nk=\u00E9\r\n"));
   EXPECT_EQ(ReadProfileString(Path(), "\u73A9\u5BB6", "name", ""), "\u674E\u56DB\U0001F3AE");
   EXPECT_EQ(Names(), std::set<std::string>{"settings.ini"});
 

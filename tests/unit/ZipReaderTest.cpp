@@ -159,7 +159,14 @@ TEST_F(ZipReaderTest, AFolderRemovedBetweenEntriesIsMadeAgain) {
   // in between is made again, not written into after its removal.
   Open({{.name = "d/one.txt", .data = "1"}, {.name = "d/two.txt", .data = "2"}});
   ASSERT_EQ(Unzip(0), ZIP_OK);
+#ifdef _WIN32
+  // Windows removes no folder while the reader holds it open: the next entry goes into it.
+  std::error_code error;
+  std::filesystem::remove_all(testpaths::P(base()), error);
+  EXPECT_TRUE(error);
+#else
   std::filesystem::remove_all(testpaths::P(base()));
+#endif
   EXPECT_EQ(Unzip(1), ZIP_OK);
   EXPECT_EQ(ziptest::ReadBytes(Out("d/two.txt")), "2");
 }
@@ -172,7 +179,9 @@ TEST_F(ZipReaderTest, TargetNamesStayUnderTheBaseFolder) {
   EXPECT_EQ(ZipUnzipItem(reader, 1, ""), ZIP_OK);
   EXPECT_EQ(ZipUnzipItem(reader, 1, "/made/here"), ZIP_OK);
   EXPECT_EQ(ziptest::ReadBytes(Out("renamed.txt")), "x");
-  EXPECT_EQ(ziptest::ReadBytes(Out(temp.path().substr(1) + "/absolute.txt")), "x");
+  // The name loses its root ("/", or a drive and its separator).
+  const std::string absolute = temp.path().substr(temp.path().find_first_of("/\\") + 1);
+  EXPECT_EQ(ziptest::ReadBytes(Out(absolute + "/absolute.txt")), "x");
   EXPECT_EQ(ziptest::ReadBytes(Out("up.txt")), "x");
   EXPECT_TRUE(std::filesystem::is_directory(testpaths::P(Out("made/here"))));
   EXPECT_EQ(ziptest::ListTree(temp.path()).count("absolute.txt"), 0u);
@@ -272,7 +281,8 @@ TEST_F(ZipReaderTest, DamagedEntriesGiveTheirResultCodes) {
     ZipItem item;
     EXPECT_EQ(ZipGetItem(r, 0, &item), c.get);
     EXPECT_EQ(ZipUnzipItem(r, 0, item.name), c.unzip);
-    const bool anyFile = std::filesystem::exists(testpaths::P(base())) && !ziptest::ListTree(base()).empty();
+    const bool anyFile =
+        std::filesystem::exists(testpaths::P(base())) && !ziptest::ListTree(base()).empty();
     EXPECT_EQ(anyFile, c.fileExists);
     EXPECT_EQ(ZipClose(r), ZIP_OK);
   }

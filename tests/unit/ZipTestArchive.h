@@ -19,6 +19,9 @@
 
 #include "platform/FileSystem.h"
 #include "tests/unit/TestPaths.h"
+#ifdef _WIN32
+#include "tests/support/win32/WinTestSupport.h"
+#endif
 
 namespace ziptest {
 
@@ -246,9 +249,7 @@ inline std::string ReadBytes(const std::string& path) {
 // A fresh temporary folder, removed with everything in it.
 class TempFolder {
  public:
-  TempFolder() {
-    path_ = testpaths::MakeTempFolder("mrvq-zip-");
-  }
+  TempFolder() { path_ = testpaths::MakeTempFolder("mrvq-zip-"); }
   ~TempFolder() {
     std::error_code ec;
     if (!path_.empty()) std::filesystem::remove_all(testpaths::P(path_), ec);
@@ -275,6 +276,17 @@ inline std::set<std::string> ListTree(const std::string& root) {
     for (char& c : rel) {
       if (c == '\\') c = '/';
     }
+#endif
+#ifdef _WIN32
+    // Windows' links and junctions are reparse points, which std::filesystem does not see here.
+    if (wintest::IsReparsePoint(testpaths::U8(it->path()))) {
+      rel += "@";
+      it.disable_recursion_pending();
+    } else if (it->is_directory()) {
+      rel += "/";
+    }
+    out.insert(rel);
+    continue;
 #endif
     if (it->is_symlink()) {
       rel += "@";

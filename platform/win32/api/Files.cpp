@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/win32/api/Wide.h"
 #include "platform/win32/api/WinApi.h"
@@ -15,7 +17,7 @@ HANDLE H(Handle handle) {
 
 Handle Of(HANDLE handle) {
   return handle == INVALID_HANDLE_VALUE || handle == nullptr ? kNoHandle
-                                                              : reinterpret_cast<Handle>(handle);
+                                                             : reinterpret_cast<Handle>(handle);
 }
 
 // The path as the W calls take it: UTF-16 with "\" throughout (the "\\?\" form takes no "/").
@@ -42,8 +44,8 @@ EntryInfo InfoFromAttributes(DWORD attributes, uint64_t size) {
 bool InfoOfHandle(HANDLE handle, EntryInfo* info) {
   BY_HANDLE_FILE_INFORMATION data{};
   if (!GetFileInformationByHandle(handle, &data)) return false;
-  *info = InfoFromAttributes(data.dwFileAttributes, (uint64_t{data.nFileSizeHigh} << 32) |
-                                                        data.nFileSizeLow);
+  *info = InfoFromAttributes(data.dwFileAttributes,
+                             (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow);
   return true;
 }
 
@@ -117,9 +119,9 @@ Handle OpenFolder(const std::string& path, bool followLink) {
   if (path.empty()) return kNoHandle;
   // No FILE_SHARE_DELETE: while this handle lives the folder keeps its name.
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  HANDLE folder = CreateFileW(Native(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, flags,
-                              nullptr);
+  HANDLE folder =
+      CreateFileW(Native(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, flags, nullptr);
   if (folder == INVALID_HANDLE_VALUE) return kNoHandle;
   EntryInfo info;
   if (!InfoOfHandle(folder, &info) || !info.folder || (!followLink && info.reparsePoint)) {
@@ -140,9 +142,9 @@ std::string FinalPath(Handle handle) {
   if (handle == kNoHandle) return "";
   std::wstring buffer(512, L'\0');
   for (;;) {
-    const DWORD n = GetFinalPathNameByHandleW(H(handle), buffer.data(),
-                                              static_cast<DWORD>(buffer.size()),
-                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    const DWORD n =
+        GetFinalPathNameByHandleW(H(handle), buffer.data(), static_cast<DWORD>(buffer.size()),
+                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     if (n == 0) return "";
     if (n < buffer.size()) {
       buffer.resize(n);
@@ -156,11 +158,10 @@ Handle CreateNewFile(const std::string& path, bool readOnly) {
   if (path.empty()) return kNoHandle;
   // CREATE_NEW fails on any existing name, a link included, so the bytes only reach a new file.
   // A file created read-only still gives this handle the write access it asked for.
-  HANDLE file = CreateFileW(Native(path).c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, 0,
-                            nullptr, CREATE_NEW,
-                            (readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL) |
-                                FILE_FLAG_OPEN_REPARSE_POINT,
-                            nullptr);
+  HANDLE file = CreateFileW(
+      Native(path).c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, 0, nullptr, CREATE_NEW,
+      (readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL) | FILE_FLAG_OPEN_REPARSE_POINT,
+      nullptr);
   return Of(file);
 }
 
@@ -228,15 +229,30 @@ bool RemoveFolderAt(const std::string& path) {
 bool Move(const std::string& from, const std::string& to, bool replace, bool writeThrough) {
   const DWORD flags =
       (replace ? MOVEFILE_REPLACE_EXISTING : 0) | (writeThrough ? MOVEFILE_WRITE_THROUGH : 0);
-  return MoveFileExW(Native(from).c_str(), Native(to).c_str(), flags) != 0;
+  const std::wstring source = Native(from);
+  const std::wstring target = Native(to);
+  // A file at the name that someone holds open without FILE_SHARE_DELETE (a reader, a virus
+  // scanner, the indexer) refuses the replace for as long as it is open, which is mostly a
+  // moment: the move is tried again for about two seconds before it counts as failed.
+  const ULONGLONG deadline = GetTickCount64() + 2000;
+  for (;;) {
+    if (MoveFileExW(source.c_str(), target.c_str(), flags)) return true;
+    const DWORD error = GetLastError();
+    if (!replace || GetTickCount64() > deadline ||
+        (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) {
+      SetLastError(error);
+      return false;
+    }
+    Sleep(1);
+  }
 }
 
 bool SetReadOnly(const std::string& path, bool readOnly) {
   const std::wstring native = Native(path);
   const DWORD attributes = GetFileAttributesW(native.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-  DWORD wanted = readOnly ? attributes | FILE_ATTRIBUTE_READONLY
-                          : attributes & ~FILE_ATTRIBUTE_READONLY;
+  DWORD wanted =
+      readOnly ? attributes | FILE_ATTRIBUTE_READONLY : attributes & ~FILE_ATTRIBUTE_READONLY;
   if (wanted == 0) wanted = FILE_ATTRIBUTE_NORMAL;
   return wanted == attributes || SetFileAttributesW(native.c_str(), wanted) != 0;
 }
@@ -253,10 +269,10 @@ std::string CurrentFolder() {
 
 Handle OpenEntryForDelete(const std::string& path, EntryInfo* info) {
   if (path.empty()) return kNoHandle;
-  HANDLE entry = CreateFileW(Native(path).c_str(), DELETE | FILE_READ_ATTRIBUTES |
-                                                       FILE_WRITE_ATTRIBUTES | FILE_LIST_DIRECTORY,
-                             kShareAll, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE entry = CreateFileW(
+      Native(path).c_str(),
+      DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | FILE_LIST_DIRECTORY, kShareAll,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (entry == INVALID_HANDLE_VALUE) return kNoHandle;
   if (!InfoOfHandle(entry, info)) {
     CloseHandle(entry);
@@ -280,22 +296,25 @@ bool DeleteOpenEntry(Handle entry, const EntryInfo& info) {
                                     sizeof(disposition)) != 0;
 }
 
-bool ListFolder(const std::string& path, std::vector<std::string>* names) {
+bool ListFolder(Handle folder, std::vector<std::string>* names) {
   names->clear();
-  std::wstring pattern = Native(path);
-  if (!pattern.empty() && pattern.back() != L'\\') pattern += L'\\';
-  pattern += L'*';
-  WIN32_FIND_DATAW data{};
-  HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                 nullptr, 0);
-  if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
-  do {
-    const std::wstring_view name = data.cFileName;
-    if (name != L"." && name != L"..") names->push_back(Narrow(name));
-  } while (FindNextFileW(find, &data));
-  const bool ok = GetLastError() == ERROR_NO_MORE_FILES;
-  FindClose(find);
-  return ok;
+  // Read through the open handle: a second open of the folder by name would have to share the
+  // delete access this handle may hold, and would name whatever is at the path by then.
+  alignas(8) char buffer[64 * 1024];
+  for (bool first = true;; first = false) {
+    if (!GetFileInformationByHandleEx(
+            H(folder), first ? FileIdBothDirectoryRestartInfo : FileIdBothDirectoryInfo, buffer,
+            sizeof(buffer))) {
+      return GetLastError() == ERROR_NO_MORE_FILES;
+    }
+    for (size_t offset = 0;;) {
+      const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer + offset);
+      const std::wstring_view name(entry->FileName, entry->FileNameLength / sizeof(WCHAR));
+      if (name != L"." && name != L"..") names->push_back(Narrow(name));
+      if (entry->NextEntryOffset == 0) break;
+      offset += entry->NextEntryOffset;
+    }
+  }
 }
 
 std::optional<int64_t> LocalToUtc(int year, int month, int day, int hour, int minute, int second) {
@@ -307,14 +326,13 @@ std::optional<int64_t> LocalToUtc(int year, int month, int day, int hour, int mi
   local.wHour = static_cast<WORD>(hour);
   local.wMinute = static_cast<WORD>(minute);
   local.wSecond = static_cast<WORD>(second);
-  // The dynamic zone carries the rules of each year, so a date in another year than this one
-  // gets the daylight saving that applied then.
-  DYNAMIC_TIME_ZONE_INFORMATION zone{};
+  // The zone's rules for that year (GetTimeZoneInformationForYear reads the dynamic zone's
+  // table), so a date in another year than this one gets the daylight saving that applied then.
+  TIME_ZONE_INFORMATION zone{};
   SYSTEMTIME utc{};
-  const bool converted =
-      GetDynamicTimeZoneInformation(&zone) != TIME_ZONE_ID_INVALID
-          ? TzSpecificLocalTimeToSystemTimeEx(&zone, &local, &utc) != 0
-          : TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc) != 0;
+  const bool converted = GetTimeZoneInformationForYear(static_cast<USHORT>(year), nullptr, &zone)
+                             ? TzSpecificLocalTimeToSystemTime(&zone, &local, &utc) != 0
+                             : TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc) != 0;
   if (!converted) return std::nullopt;
   FILETIME ft{};
   if (!SystemTimeToFileTime(&utc, &ft)) return std::nullopt;

@@ -75,8 +75,8 @@ Handle OpenEntryForDelete(const std::string& path, EntryInfo* info);
 // Marks the open entry deleted (a read-only file loses the attribute first); it goes when the
 // last handle closes. A folder must be empty.
 bool DeleteOpenEntry(Handle entry, const EntryInfo& info);
-// The names in a folder, without "." and "..".
-bool ListFolder(const std::string& path, std::vector<std::string>* names);
+// The names in an open folder, without "." and "..".
+bool ListFolder(Handle folder, std::vector<std::string>* names);
 
 // A local wall-clock time, converted by the time-zone rules the system has for that year
 // (daylight saving included), as ticks since 1601 UTC. The fields must be in range.

@@ -62,9 +62,9 @@ bool MakeJunction(const std::string& target, const std::string& link) {
   std::memcpy(buffer->PathBuffer + substitute.size() + 1, print.c_str(),
               (print.size() + 1) * sizeof(WCHAR));
   DWORD returned = 0;
-  const bool ok = DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, bytes.data(),
-                                  static_cast<DWORD>(bytes.size()), nullptr, 0, &returned,
-                                  nullptr) != 0;
+  const bool ok =
+      DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, bytes.data(),
+                      static_cast<DWORD>(bytes.size()), nullptr, 0, &returned, nullptr) != 0;
   CloseHandle(handle);
   if (!ok) RemoveDirectoryW(Native(link).c_str());
   return ok;
@@ -126,8 +126,8 @@ intptr_t StartThisProgram(const std::string& arguments) {
 int WaitForExit(intptr_t process) {
   HANDLE handle = reinterpret_cast<HANDLE>(process);
   DWORD code = 0;
-  const bool ok = WaitForSingleObject(handle, INFINITE) == WAIT_OBJECT_0 &&
-                  GetExitCodeProcess(handle, &code);
+  const bool ok =
+      WaitForSingleObject(handle, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(handle, &code);
   CloseHandle(handle);
   return ok ? static_cast<int>(code) : -1;
 }
