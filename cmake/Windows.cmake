@@ -79,6 +79,7 @@ add_executable(mrvq_win_unit_tests
   # files, the settings store, the zip layer
   tests/unit/IniStoreTest.cpp tests/unit/ZipExtractTest.cpp tests/unit/ZipHostileTest.cpp
   tests/unit/ZipItemRulesTest.cpp tests/unit/ZipReaderTest.cpp tests/unit/InstallFilesTest.cpp
+  tests/unit/FileSystemTest.cpp tests/unit/UnistManifestTest.cpp
   # tests of the Win32 forms only, and what the tests stage on Windows
   tests/unit/win32/WideTest.cpp tests/support/win32/WinTestSupport.cpp)
 target_link_libraries(mrvq_win_unit_tests PRIVATE mrvq_portable GTest::gtest GTest::gmock

@@ -78,17 +78,13 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, const ReplaceO
   if (ok && options.flush != Flush::kNothing) ok = w32::Flush(file);
   w32::Close(file);
   const bool writeThrough = options.flush == Flush::kContentAndName;
-  if (ok && !w32::Move(temp, path, true, writeThrough)) {
-    ok = false;
-    // A read-only file at the name refuses the move; a POSIX rename replaces it, and so does
-    // this, keeping the attribute if the move still fails.
-    const std::optional<w32::EntryInfo> old = w32::InfoAt(path);
-    if (old && old->readOnly && !old->folder && !old->reparsePoint &&
-        w32::SetReadOnly(path, false)) {
-      ok = w32::Move(temp, path, true, writeThrough);
-      if (!ok) w32::SetReadOnly(path, true);
-    }
-  }
+  // A read-only file at the name refuses the move; a POSIX rename replaces it, and so does this,
+  // giving the attribute back if the move still fails.
+  const std::optional<w32::EntryInfo> old = w32::InfoAt(path);
+  const bool wasReadOnly = old && old->readOnly && !old->folder && !old->reparsePoint;
+  const bool cleared = ok && wasReadOnly && w32::SetReadOnly(path, false);
+  ok = ok && (!wasReadOnly || cleared) && w32::Move(temp, path, true, writeThrough);
+  if (!ok && cleared) w32::SetReadOnly(path, true);
   if (!ok) {
     w32::DeleteFileAt(temp);
     return false;
