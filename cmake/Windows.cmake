@@ -81,7 +81,8 @@ add_executable(mrvq_win_unit_tests
   tests/unit/ZipItemRulesTest.cpp tests/unit/ZipReaderTest.cpp tests/unit/InstallFilesTest.cpp
   tests/unit/FileSystemTest.cpp tests/unit/UnistManifestTest.cpp
   # tests of the Win32 forms only, and what the tests stage on Windows
-  tests/unit/win32/WideTest.cpp tests/support/win32/WinTestSupport.cpp)
+  tests/unit/win32/WideTest.cpp tests/unit/win32/FolderLockTest.cpp
+  tests/support/win32/WinTestSupport.cpp)
 target_link_libraries(mrvq_win_unit_tests PRIVATE mrvq_portable GTest::gtest GTest::gmock
                                                   GTest::gtest_main mrvq_minizip)
 # The tests are listed when ctest runs, so building needs no Wine.
