@@ -246,10 +246,20 @@ inline std::string ReadBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A new temporary folder's path ("" when none could be made).
+inline std::string NewTempFolder() {
+#ifdef _WIN32
+  return testpaths::MakeTempFolder("mrvq-zip-");
+#else
+  std::string pattern = std::filesystem::temp_directory_path().string() + "/mrvq-zip-XXXXXX";
+  return ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
+#endif
+}
+
 // A fresh temporary folder, removed with everything in it.
 class TempFolder {
  public:
-  TempFolder() { path_ = testpaths::MakeTempFolder("mrvq-zip-"); }
+  TempFolder() : path_(NewTempFolder()) {}
   ~TempFolder() {
     std::error_code ec;
     if (!path_.empty()) std::filesystem::remove_all(testpaths::P(path_), ec);
