@@ -33,7 +33,8 @@ set(MRVQ_PORTABLE_SOURCES
   # platform layer: the portable core and the headless backend's browser and tray
   platform/CommandLine.cpp platform/Core.cpp platform/Folders.cpp platform/Origin.cpp
   platform/Platform.cpp platform/Resources.cpp platform/SystemBackend.cpp platform/UserStore.cpp
-  platform/Utf8.cpp platform/headless/HeadlessBrowser.cpp platform/headless/HeadlessTray.cpp
+  platform/Utf8.cpp platform/FlushBatch.cpp platform/IniStore.cpp
+  platform/headless/HeadlessBrowser.cpp platform/headless/HeadlessTray.cpp
   # start-up and settings
   app/AutoStart.cpp app/CIniSettings.cpp app/HostSettings.cpp app/ProcessUtils.cpp
   app/Startup.cpp
@@ -57,6 +58,8 @@ set(MRVQ_PORTABLE_SOURCES
 set(MRVQ_WIN32_SOURCES
   platform/win32/api/Wide.cpp
   # files, the settings lock, code page 936
+  platform/win32/api/Files.cpp platform/win32/FileSystem.cpp platform/win32/FileReplace.cpp
+  platform/win32/InstallFiles.cpp platform/win32/IniFile.cpp
   # the shell: special folders, the registry, shortcuts, starting with the system
   # processes, the customer-service library, memory, the Internet cache
 )
@@ -73,10 +76,15 @@ include(GoogleTest)
 add_executable(mrvq_win_unit_tests
   tests/unit/GameCaptionTest.cpp tests/unit/JSDispatchTest.cpp tests/unit/ScriptTextTest.cpp
   tests/unit/StartupTest.cpp
-  # tests of the Win32 forms only
-  tests/unit/win32/WideTest.cpp)
+  # files, the settings store, the zip layer
+  tests/unit/IniStoreTest.cpp tests/unit/ZipExtractTest.cpp tests/unit/ZipHostileTest.cpp
+  tests/unit/ZipItemRulesTest.cpp tests/unit/ZipReaderTest.cpp tests/unit/InstallFilesTest.cpp
+  tests/unit/FileSystemTest.cpp tests/unit/UnistManifestTest.cpp
+  # tests of the Win32 forms only, and what the tests stage on Windows
+  tests/unit/win32/WideTest.cpp tests/unit/win32/FolderLockTest.cpp
+  tests/support/win32/WinTestSupport.cpp)
 target_link_libraries(mrvq_win_unit_tests PRIVATE mrvq_portable GTest::gtest GTest::gmock
-                                                  GTest::gtest_main)
+                                                  GTest::gtest_main mrvq_minizip)
 # The tests are listed when ctest runs, so building needs no Wine.
 gtest_discover_tests(mrvq_win_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                      PROPERTIES LABELS unit)

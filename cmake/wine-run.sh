@@ -53,6 +53,9 @@ fi
 export WINEPREFIX=$folder/wine/prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Windows has one time zone for the whole system, which a test cannot change; Wine takes it
+# from the Unix zone, so the tests' zone is fixed here.
+export TZ=UTC
 
 if [[ -n $stop ]]; then
   [[ -d $WINEPREFIX ]] && { "$wineserver" -k 2>/dev/null || true; }

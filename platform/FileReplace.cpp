@@ -15,26 +15,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/FlushBatchState.h"
 #include "platform/Posix.h"
 
 namespace platform {
 namespace {
 
-// The folders whose names wait for the flush at the end of this thread's batch.
-struct BatchState {
-  int depth = 0;
-  std::set<std::string> folders;
-  std::vector<std::function<bool()>> work;
-};
-
-BatchState& Batch() {
-  thread_local BatchState state;
-  return state;
-}
-
 // The rename is the commit: once it is done the new content is in place and cannot be taken
 // back, so a folder that refuses the flush (some file systems do) still counts as written.
-void FlushNames(const std::string& folder) {
+void FlushFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
@@ -88,7 +77,7 @@ PendingNames& Pending() {
     pending->replaced.clear();
     pending->flushing = true;
     lock.unlock();
-    for (const std::string& folder : folders) FlushNames(folder);
+    for (const std::string& folder : folders) FlushFolder(folder);
     for (const int fd : replaced) ::close(fd);
     lock.lock();
     pending->flushing = false;
@@ -117,23 +106,25 @@ void FlushNamesSoon(const std::string& folder, int replaced) {
     }
   }
   // No flusher: the write waits for its own flush.
-  FlushNames(folder);
+  FlushFolder(folder);
   if (replaced >= 0) ::close(replaced);
 }
 
 }  // namespace
+
+namespace detail {
+
+void FlushNames(const std::string& folder) {
+  FlushFolder(folder);
+}
+
+}  // namespace detail
 
 void FlushPendingNames() {
   if (inForkedChild) return;
   PendingNames& pending = Pending();
   std::unique_lock lock(pending.mutex);
   pending.done.wait(lock, [&] { return pending.folders.empty() && !pending.flushing; });
-}
-
-std::string FolderOfPath(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 bool ReplaceFile(const std::string& path, std::string_view bytes, const ReplaceOptions& options) {
@@ -166,7 +157,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, const ReplaceO
   ok = ::close(fd) == 0 && ok;
   // A lone write that flushes the name holds the file it replaces (the file itself, never what a
   // link leads to), for the background to let go of (see PendingNames).
-  const bool lone = options.flush == Flush::kContentAndName && Batch().depth == 0;
+  const bool lone = options.flush == Flush::kContentAndName && detail::BatchDepth() == 0;
   const int replaced = ok && lone ? ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
   ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) {
@@ -177,48 +168,8 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, const ReplaceO
   if (lone) {
     FlushNamesSoon(folder, replaced);
   } else if (options.flush == Flush::kContentAndName) {
-    Batch().folders.insert(folder);
+    detail::FlushAtBatchEnd(folder);
   }
-  return true;
-}
-
-FlushBatch::FlushBatch() {
-  ++Batch().depth;
-}
-
-FlushBatch::~FlushBatch() {
-  End();
-}
-
-bool FlushBatch::End() {
-  if (ended_) return true;
-  ended_ = true;
-  BatchState& batch = Batch();
-  if (batch.depth > 1) {
-    --batch.depth;
-    return true;
-  }
-  // The work runs while the batch still counts, so the files it replaces have their folders
-  // flushed below with the rest; work that registers more work is run too.
-  bool ok = true;
-  while (!batch.work.empty()) {
-    std::vector<std::function<bool()>> work = std::move(batch.work);
-    batch.work.clear();
-    for (const std::function<bool()>& step : work) ok = step() && ok;
-  }
-  batch.depth = 0;
-  for (const std::string& folder : batch.folders) FlushNames(folder);
-  batch.folders.clear();
-  return ok;
-}
-
-bool InFlushBatch() {
-  return Batch().depth > 0;
-}
-
-bool AtBatchEnd(std::function<bool()> work) {
-  if (!InFlushBatch()) return work();
-  Batch().work.push_back(std::move(work));
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include "platform/Platform.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +55,12 @@ std::optional<FileTime> LocalTimeToFileTime(const LocalTime& local) {
   const time_t t = std::mktime(&tm);
   if (t == static_cast<time_t>(-1) && errno != 0) return std::nullopt;
   return FileTimeFromUnix(static_cast<int64_t>(t));
+}
+
+// Declared in platform/Platform.h; defined with the other file services, one form per system.
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
 bool IsFolder(const std::string& path) {

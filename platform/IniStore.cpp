@@ -8,21 +8,19 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "platform/Ascii.h"
 #include "platform/FileReplace.h"
+#include "platform/IniFile.h"
 
 namespace platform {
 namespace {
 
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
+using ini::FileState;
+using ini::ReadOnly;
+using ini::ReadWholeFile;
+using ini::WriteTarget;
 
-// A settings file is a few kilobytes. Anything past this is not one of ours, and holding it in
-// memory just to find a key would let a stray file exhaust memory.
-constexpr size_t kMaxFileBytes = 64u << 20;
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 // The integer reading looks at as many characters as the classic 30-character buffer held.
 constexpr size_t kIntValueMaxChars = 29;
@@ -135,48 +133,96 @@ std::string_view Unquote(std::string_view value) {
   return value.substr(0, value.find('\0'));
 }
 
-enum class FileState { kRead, kMissing, kUnreadable };
+// How a settings file's text is stored. Inside, the text is UTF-8; a file saved as UTF-16 LE
+// with its byte-order mark (Notepad's "Unicode", which the classic profile functions read and
+// write as such) is read through UTF-8 and written back in its own encoding.
+enum class Encoding { kUtf8, kUtf16Le };
 
-FileState ReadWholeFile(const std::string& path, std::string* text, struct stat* info) {
-  text->clear();
-  if (path.empty()) return FileState::kMissing;
-  // O_NONBLOCK so a FIFO planted at the path cannot hang the open; only regular files are read,
-  // which also keeps devices such as /dev/zero from feeding endless bytes.
-  int fd;
-  do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    return errno == ENOENT || errno == ENOTDIR ? FileState::kMissing : FileState::kUnreadable;
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+
+void AppendUtf8(uint32_t cp, std::string* out) {
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
-  struct stat st = {};
-  FileState state = FileState::kUnreadable;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-      static_cast<uint64_t>(st.st_size) <= kMaxFileBytes) {
-    // One byte more than the size, so the usual file is read by one call and the next call sees
-    // the end; a file growing under us is read on to its end.
-    text->resize(static_cast<size_t>(st.st_size) + 1);
-    size_t used = 0;
-    for (;;) {
-      if (used == text->size()) {
-        if (text->size() > kMaxFileBytes) break;
-        text->resize(text->size() * 2);
-      }
-      const ssize_t n = read(fd, text->data() + used, text->size() - used);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) break;
-      if (n == 0) {
-        state = used <= kMaxFileBytes ? FileState::kRead : FileState::kUnreadable;
-        break;
-      }
-      used += static_cast<size_t>(n);
+}
+
+// The file's text as UTF-8, and the encoding it was stored in. An unpaired surrogate becomes
+// U+FFFD and an odd last byte (half a character) is dropped: nothing a file holds makes a read
+// fail.
+Encoding Decode(std::string* text) {
+  if (!text->starts_with(kUtf16LeBom)) return Encoding::kUtf8;
+  const std::string& in = *text;
+  std::string out;
+  out.reserve(in.size());
+  auto unit = [&](size_t i) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(in[i])) |
+           static_cast<uint32_t>(static_cast<unsigned char>(in[i + 1])) << 8;
+  };
+  for (size_t i = kUtf16LeBom.size(); i + 1 < in.size(); i += 2) {
+    uint32_t cp = unit(i);
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 3 < in.size() && unit(i + 2) >= 0xDC00 &&
+        unit(i + 2) < 0xE000) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+      i += 2;
+    } else if (cp >= 0xD800 && cp < 0xE000) {
+      cp = 0xFFFD;
     }
-    text->resize(used);
+    AppendUtf8(cp, &out);
   }
-  if (state != FileState::kRead) text->clear();
-  if (info != nullptr) *info = st;
-  close(fd);
-  return state;
+  *text = std::move(out);
+  return Encoding::kUtf16Le;
+}
+
+// UTF-8 text stored in `encoding`. A byte that starts no well-formed sequence stands for
+// U+FFFD.
+std::string Encode(std::string text, Encoding encoding) {
+  if (encoding == Encoding::kUtf8) return text;
+  std::string out(kUtf16LeBom);
+  out.reserve(kUtf16LeBom.size() + text.size() * 2);
+  auto put = [&](uint32_t u) {
+    out.push_back(static_cast<char>(u & 0xFF));
+    out.push_back(static_cast<char>(u >> 8));
+  };
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const size_t n = c < 0x80             ? 1
+                     : (c & 0xE0) == 0xC0 ? 2
+                     : (c & 0xF0) == 0xE0 ? 3
+                     : (c & 0xF8) == 0xF0 ? 4
+                                          : 0;
+    uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+    bool ok = n != 0 && i + n <= text.size();
+    for (size_t k = 1; ok && k < n; ++k) {
+      const auto b = static_cast<unsigned char>(text[i + k]);
+      ok = (b & 0xC0) == 0x80;
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    if (!ok) {
+      put(0xFFFD);
+      ++i;
+      continue;
+    }
+    i += n;
+    if (cp >= 0x10000) {
+      put(0xD800 + ((cp - 0x10000) >> 10));
+      put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      put(cp);
+    }
+  }
+  return out;
 }
 
 // Bytes no line can hold: a NUL would cut the value short for every C string it reaches.
@@ -266,25 +312,6 @@ HeldFile* HeldFor(const std::string& target) {
   return nullptr;
 }
 
-// The file a write of `path` rewrites: the target of a symbolic link, so the link stays; "" for
-// a link that leads nowhere.
-std::string WriteTarget(const std::string& path) {
-  struct stat link_info;
-  if (lstat(path.c_str(), &link_info) != 0 || !S_ISLNK(link_info.st_mode)) return path;
-  char* resolved = realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return "";
-  std::string target = resolved;
-  free(resolved);
-  return target;
-}
-
-// A file the user made read-only stays as it is, as the classic profile writes leave it: the
-// rename would otherwise put a new, writable file in its place. No write bit at all counts as
-// read-only even for a process that may write anything.
-bool ReadOnly(const std::string& target, const struct stat& info) {
-  return (info.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0;
-}
-
 // Applies `changes` to the file at `target` in one read-modify-write and one durable replace.
 bool PutChanges(const std::string& target, const std::vector<Change>& changes) {
   // The whole read-modify-write holds the folder's lock: another thread or process writing the
@@ -296,12 +323,14 @@ bool PutChanges(const std::string& target, const std::vector<Change>& changes) {
   const FileState state = ReadWholeFile(target, &text, &info);
   if (state == FileState::kUnreadable) return false;
   if (state == FileState::kRead && ReadOnly(target, info)) return false;
+  // The file keeps the encoding it was saved in.
+  const Encoding encoding = Decode(&text);
   const std::string updated = WithChanges(text, changes);
   // Nothing to change: the file already holds these values, and rewriting it would only cost a
   // flush to disk.
   if (state == FileState::kRead && updated == text) return true;
   return ReplaceFile(
-      target, updated,
+      target, Encode(updated, encoding),
       {.flush = Flush::kContentAndName, .previous = state == FileState::kRead ? &info : nullptr});
 }
 
@@ -323,6 +352,7 @@ std::string ReadProfileString(const std::string& path, std::string_view section,
   std::string text;
   const FileState state = ReadWholeFile(path, &text, nullptr);
   if (state == FileState::kUnreadable) return std::string(fallback);
+  Decode(&text);
   // This thread sees the changes its batch still holds back for the file.
   if (const HeldFile* held = Held().empty() ? nullptr : HeldFor(WriteTarget(path))) {
     text = WithChanges(std::move(text), held->changes);
@@ -380,8 +410,7 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
   if (state == FileState::kUnreadable) return false;
   if (state == FileState::kRead && ReadOnly(target, info)) return false;
   // A new file needs a folder it can be made in.
-  if (state == FileState::kMissing &&
-      faccessat(AT_FDCWD, FolderOfPath(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+  if (state == FileState::kMissing && !ini::CanCreateIn(FolderOfPath(target))) {
     return false;
   }
   if (HeldFile* held = HeldFor(target)) {

@@ -158,11 +158,6 @@ std::string GetModuleDir() {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-bool FileExists(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0;
-}
-
 std::optional<std::vector<ProcessEntry>> ListProcesses(size_t max) {
   return CurrentBackend().ListProcesses(max);
 }

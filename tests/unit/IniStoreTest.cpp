@@ -15,13 +15,18 @@
 #include <thread>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include "tests/support/win32/WinTestSupport.h"
+#else
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "platform/FileReplace.h"
 #include "platform/UserStore.h"
+#include "tests/unit/TestPaths.h"
 
 namespace platform {
 namespace {
@@ -29,15 +34,46 @@ namespace {
 namespace fs = std::filesystem;
 
 using namespace std::string_literals;  // "..."s keeps NUL bytes inside case texts
+using testpaths::P;
+using testpaths::U8;
+
+// Permission bits as the tests set and read them (on Windows only the write bits mean
+// anything: none of them is the read-only attribute).
+void SetMode(const std::string& path, unsigned mode) {
+  fs::permissions(P(path), static_cast<fs::perms>(mode), fs::perm_options::replace);
+}
+unsigned ModeOf(const std::string& path) {
+  return static_cast<unsigned>(fs::status(P(path)).permissions()) & 07777;
+}
+
+// A symbolic link, and whether `path` is one. Windows wants a privilege or developer mode for
+// one; where it is refused the test that needs it says so.
+bool MakeLink(const std::string& target, const std::string& link) {
+#ifdef _WIN32
+  // Wine 8 makes a Unix link that Windows calls do not see as a reparse point.
+  return wintest::MakeSymbolicLink(target, link, false) && wintest::IsReparsePoint(link);
+#else
+  std::error_code error;
+  fs::create_symlink(target, link, error);
+  return !error;
+#endif
+}
+bool IsLink(const std::string& path) {
+#ifdef _WIN32
+  return wintest::IsReparsePoint(path);
+#else
+  return fs::is_symlink(path);
+#endif
+}
 
 // Every test gets a fresh folder of its own, removed afterwards even when the test made parts of
 // it unreadable.
 class IniStoreTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = testing::TempDir() + "ini-store-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    const std::string folder = testpaths::MakeTempFolder("ini-store-");
+    ASSERT_FALSE(folder.empty());
+    folder_ = P(folder);
   }
   void TearDown() override {
     std::error_code error;
@@ -49,22 +85,23 @@ class IniStoreTest : public testing::Test {
   }
 
   std::string Path(const std::string& name = "settings.ini") const {
-    return (folder_ / name).string();
+    return U8(folder_) + "/" + name;
   }
+  fs::path FsPath(const std::string& name = "settings.ini") const { return P(Path(name)); }
   static void Put(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(P(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(out.good()) << path;
   }
   static std::string Get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(P(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   // Names in the folder, so a test can tell that no temporary file was left behind.
   std::set<std::string> Names() const {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder_)) {
-      names.insert(entry.path().filename().string());
+      names.insert(U8(entry.path().filename()));
     }
     return names;
   }
@@ -214,15 +251,15 @@ TEST_F(IniStoreTest, WritesChangeOnlyWhatTheyMust) {
        "[a]\r\nx=1\r\n\r\n[b]\r\nk=v\r\n"},
       {"BOM kept", "\xEF\xBB\xBF[a]\nk=1\n", "a", "k", "2", "\xEF\xBB\xBF[a]\nk=2\n"},
       {"BOM-only file", "\xEF\xBB\xBF", "s", "k", "v", "\xEF\xBB\xBF[s]\nk=v\n"},
-      {"other bytes kept", "\xFF\xFE junk\0\n[a]\nk=1\n\x80\x81=\0\n"s, "a", "k", "2",
-       "\xFF\xFE junk\0\n[a]\nk=2\n\x80\x81=\0\n"s},
+      {"other bytes kept", "\xFF\xFF junk\0\n[a]\nk=1\n\x80\x81=\0\n"s, "a", "k", "2",
+       "\xFF\xFF junk\0\n[a]\nk=2\n\x80\x81=\0\n"s},
       {"UTF-8 value", "[a]\nk=1\n", "a", "k", "\xD0\xB6\xE2\x82\xAC",
        "[a]\nk=\xD0\xB6\xE2\x82\xAC\n"},
   };
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(c.what);
     std::error_code ignored;
-    fs::remove(Path(), ignored);
+    fs::remove(FsPath(), ignored);
     if (c.before) Put(Path(), *c.before);
     ASSERT_TRUE(WriteProfileString(Path(), c.section, c.key, c.value));
     EXPECT_EQ(Get(Path()), c.after);
@@ -269,20 +306,25 @@ TEST_F(IniStoreTest, FailedWritesLeaveTheFileAsItWas) {
   // No parent folder: the temporary file cannot be made.
   EXPECT_FALSE(WriteProfileString(Path("no/such/folder.ini"), "a", "k", "v"));
   // A folder where the file should be: it cannot be read, nor replaced by a file.
-  fs::create_directory(Path("folder.ini"));
+  fs::create_directory(FsPath("folder.ini"));
   EXPECT_FALSE(WriteProfileString(Path("folder.ini"), "a", "k", "v"));
-  EXPECT_TRUE(fs::is_directory(Path("folder.ini")));
-  EXPECT_TRUE(fs::is_empty(Path("folder.ini")));
+  EXPECT_TRUE(fs::is_directory(FsPath("folder.ini")));
+  EXPECT_TRUE(fs::is_empty(FsPath("folder.ini")));
   // A link to nowhere is not silently turned into a file.
-  fs::create_symlink(Path("nowhere.ini"), Path("dangling.ini"));
+  if (!MakeLink(Path("nowhere.ini"), Path("dangling.ini"))) {
+    GTEST_SKIP() << "this system makes no symbolic link for this user";
+  }
   EXPECT_FALSE(WriteProfileString(Path("dangling.ini"), "a", "k", "v"));
-  EXPECT_TRUE(fs::is_symlink(Path("dangling.ini")));
+  EXPECT_TRUE(IsLink(Path("dangling.ini")));
   EXPECT_EQ(Names(), (std::set<std::string>{"dangling.ini", "folder.ini"}));
 }
 
 // A disk that fills up half way through the temporary file, staged with a file size limit so
 // that it works as root too: the temporary file goes and the original stays.
 TEST_F(IniStoreTest, FullDiskLeavesTheFileAsItWas) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no per-process file size limit to stage a full disk with";
+#else
   const std::string original = "[a]\nk=1\n" + std::string(500, ';') + "\n";
   Put(Path(), original);
   rlimit saved;
@@ -297,28 +339,34 @@ TEST_F(IniStoreTest, FullDiskLeavesTheFileAsItWas) {
   EXPECT_FALSE(written);
   EXPECT_EQ(Get(Path()), original);
   EXPECT_EQ(Names(), std::set<std::string>{"settings.ini"});
+#endif
 }
 
 // Permission failures; root reads and writes through any permission bits, so they cannot be
 // staged there.
 TEST_F(IniStoreTest, FailedWritesWithoutPermission) {
+#ifdef _WIN32
+  GTEST_SKIP() << "an unreadable file and a read-only folder are POSIX permission bits; Windows "
+                  "has access control lists for them, which Wine does not enforce";
+#else
   if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   const std::string original = "[a]\nk=1\n";
   Put(Path(), original);
 
   // An unreadable file would lose its content if rewritten from nothing.
-  ASSERT_EQ(chmod(Path().c_str(), 0), 0);
+  SetMode(Path(), 0);
   EXPECT_FALSE(WriteProfileString(Path(), "a", "k", "2"));
   EXPECT_EQ(ReadProfileString(Path(), "a", "k", "<fallback>"), "<fallback>");
-  ASSERT_EQ(chmod(Path().c_str(), 0644), 0);
+  SetMode(Path(), 0644);
   EXPECT_EQ(Get(Path()), original);
 
   // A read-only folder takes no temporary file.
-  ASSERT_EQ(chmod(folder_.c_str(), 0555), 0);
+  SetMode(U8(folder_), 0555);
   EXPECT_FALSE(WriteProfileString(Path(), "a", "k", "2"));
-  ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);
+  SetMode(U8(folder_), 0755);
   EXPECT_EQ(Get(Path()), original);
   EXPECT_EQ(Names(), std::set<std::string>{"settings.ini"});
+#endif
 }
 
 // A settings file the player made read-only is not replaced behind their back: the write answers
@@ -327,36 +375,41 @@ TEST_F(IniStoreTest, FailedWritesWithoutPermission) {
 TEST_F(IniStoreTest, ReadOnlyFileIsNotReplaced) {
   const std::string original = "[mrvq]\nCloseType=1\n";
   Put(Path(), original);
-  ASSERT_EQ(chmod(Path().c_str(), 0444), 0);
+  SetMode(Path(), 0444);
   EXPECT_FALSE(WriteProfileString(Path(), "mrvq", "CloseType", "2"));
   EXPECT_FALSE(WriteProfileString(Path(), "mrvq", "AutoStart", "1"));
   EXPECT_EQ(Get(Path()), original);
-  struct stat info;
-  ASSERT_EQ(stat(Path().c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0444u);
+  EXPECT_EQ(ModeOf(Path()), 0444u);
   EXPECT_EQ(Names(), std::set<std::string>{"settings.ini"});
   // Made writable again, it takes writes as before.
-  ASSERT_EQ(chmod(Path().c_str(), 0644), 0);
+  SetMode(Path(), 0644);
   EXPECT_TRUE(WriteProfileString(Path(), "mrvq", "CloseType", "2"));
   EXPECT_EQ(ReadProfileInt(Path(), "mrvq", "CloseType", -1), 2);
 }
 
 TEST_F(IniStoreTest, WritesKeepPermissionsAndLinks) {
   Put(Path(), "[a]\nk=1\n");
-  ASSERT_EQ(chmod(Path().c_str(), 0640), 0);
+#ifdef _WIN32
+  // Windows keeps no permission bits but the read-only attribute, which a write never meets
+  // (it refuses read-only files): the new file is writable as the old one was.
   ASSERT_TRUE(WriteProfileString(Path(), "a", "k", "2"));
-  struct stat info;
-  ASSERT_EQ(stat(Path().c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(ModeOf(Path()) & 0200, 0200u);
+  ASSERT_TRUE(WriteProfileString(Path("new.ini"), "a", "k", "1"));
+#else
+  SetMode(Path(), 0640);
+  ASSERT_TRUE(WriteProfileString(Path(), "a", "k", "2"));
+  EXPECT_EQ(ModeOf(Path()), 0640u);
 
   ASSERT_TRUE(WriteProfileString(Path("new.ini"), "a", "k", "1"));
-  ASSERT_EQ(stat(Path("new.ini").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  EXPECT_EQ(ModeOf(Path("new.ini")), 0644u);
+#endif
 
   // A relative link, as a user would make one, is written through and stays a link.
-  fs::create_symlink("settings.ini", Path("link.ini"));
+  if (!MakeLink("settings.ini", Path("link.ini"))) {
+    GTEST_SKIP() << "this system makes no symbolic link for this user";
+  }
   ASSERT_TRUE(WriteProfileString(Path("link.ini"), "a", "k", "3"));
-  EXPECT_TRUE(fs::is_symlink(Path("link.ini")));
+  EXPECT_TRUE(IsLink(Path("link.ini")));
   EXPECT_EQ(Get(Path()), "[a]\nk=3\n");
   EXPECT_EQ(ReadProfileString(Path("link.ini"), "a", "k", ""), "3");
   EXPECT_EQ(Names(), (std::set<std::string>{"link.ini", "new.ini", "settings.ini"}));
@@ -440,13 +493,13 @@ TEST_F(IniStoreTest, ABatchHonoursReadOnlyFiles) {
   const std::string original = "[mrvq]\nCloseType=1\n";
   Put(Path(), original);
   Put(Path("locked.ini"), original);
-  ASSERT_EQ(chmod(Path("locked.ini").c_str(), 0444), 0);
+  SetMode(Path("locked.ini"), 0444);
   FlushBatch batch;
   EXPECT_FALSE(WriteProfileString(Path("locked.ini"), "mrvq", "CloseType", "2"));
   EXPECT_FALSE(WriteProfileString(Path(), "mrvq", "bad=key", "2"));
   EXPECT_FALSE(WriteProfileString(Path("missing/new.ini"), "mrvq", "CloseType", "2"));
   EXPECT_TRUE(WriteProfileString(Path(), "mrvq", "CloseType", "2"));
-  ASSERT_EQ(chmod(Path().c_str(), 0444), 0);
+  SetMode(Path(), 0444);
   EXPECT_FALSE(batch.End());
   EXPECT_EQ(Get(Path()), original);
   EXPECT_EQ(Get(Path("locked.ini")), original);
@@ -457,6 +510,10 @@ TEST_F(IniStoreTest, ABatchHonoursReadOnlyFiles) {
 // Removing a key rewrites the store by other means; values a batch holds back for it go out
 // first, so they neither undo the removal nor get lost.
 TEST_F(IniStoreTest, ABatchsHeldValuesGoOutBeforeAKeyIsRemoved) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the user store links the platform's window core, which the Windows build "
+                  "does not have yet";
+#else
   Put(Path(), "[keep]\na=1\n[gone]\nb=2\n");
   FlushBatch batch;
   ASSERT_TRUE(SetUserString(Path(), "keep", "c", "3"));
@@ -464,6 +521,7 @@ TEST_F(IniStoreTest, ABatchsHeldValuesGoOutBeforeAKeyIsRemoved) {
   ASSERT_TRUE(DeleteUserKey(Path(), "gone"));
   EXPECT_TRUE(batch.End());
   EXPECT_EQ(Get(Path()), "[keep]\na=1\nc=3\n");
+#endif
 }
 
 // Two programs writing one file at once (two launchers, or the installer and a launcher): each
@@ -474,7 +532,11 @@ TEST_F(IniStoreTest, ABatchsHeldValuesGoOutBeforeAKeyIsRemoved) {
 // that is done nothing stays open, whether the write replaced a file, made one or failed.
 TEST_F(IniStoreTest, LoneWritesLeaveNoFileOpen) {
   const auto openFiles = [] {
+#ifdef _WIN32
+    return wintest::OpenHandleCount();
+#else
     return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
+#endif
   };
   FlushPendingNames();
   const auto before = openFiles();
@@ -489,31 +551,60 @@ TEST_F(IniStoreTest, LoneWritesLeaveNoFileOpen) {
 }
 
 // The parent has written on its own before, so its background flusher exists when the children
-// are forked: they write without one.
+// are forked: they write without one. On Windows the children are two more runs of this test
+// program, told by the environment which writer they are.
 TEST_F(IniStoreTest, WritersInTwoProcessesKeepEveryKey) {
   constexpr int kKeys = 300;
+  // Writer `p` stores its keys in `section`, `batchSize` writes per batch; answers whether all
+  // writes and batches succeeded.
+  const auto write = [](const std::string& path, const std::string& section, int p, int batchSize) {
+    int failed = 0;
+    for (int i = 0; i < kKeys; i += batchSize) {
+      std::optional<FlushBatch> batch;
+      if (batchSize > 1) batch.emplace();
+      for (int j = i; j < i + batchSize && j < kKeys; ++j) {
+        const std::string key = "p" + std::to_string(p) + "k" + std::to_string(j);
+        failed += WriteProfileString(path, section, key, std::to_string(j)) ? 0 : 1;
+      }
+      if (batch && !batch->End()) ++failed;
+    }
+    return failed == 0;
+  };
+#ifdef _WIN32
+  if (const std::string role = wintest::GetEnv("MRVQ_INI_WRITER"); !role.empty()) {
+    // A child: "<writer> <batch size> <path>".
+    const int p = role[0] - '0';
+    const int batchSize = role[2] - '0';
+    const bool ok = write(role.substr(4), "mrvq" + std::to_string(batchSize), p, batchSize);
+    TearDown();
+    std::exit(ok ? 0 : 1);
+  }
+#endif
   ASSERT_TRUE(WriteProfileString(Path(), "parent", "k", "1"));
   FlushPendingNames();
   for (const int batchSize : {1, 4}) {
     SCOPED_TRACE("writes per batch: " + std::to_string(batchSize));
     const std::string section = "mrvq" + std::to_string(batchSize);
+#ifdef _WIN32
+    std::vector<intptr_t> children;
+    for (int p = 0; p < 2; ++p) {
+      wintest::SetEnv("MRVQ_INI_WRITER",
+                      std::to_string(p) + " " + std::to_string(batchSize) + " " + Path());
+      const intptr_t child = wintest::StartThisProgram(
+          "--gtest_filter=IniStoreTest.WritersInTwoProcessesKeepEveryKey");
+      ASSERT_NE(child, -1);
+      children.push_back(child);
+    }
+    wintest::SetEnv("MRVQ_INI_WRITER", "");
+    for (const intptr_t child : children) {
+      EXPECT_EQ(wintest::WaitForExit(child), 0) << "a write answered false";
+    }
+#else
     std::vector<pid_t> children;
     for (int p = 0; p < 2; ++p) {
       const pid_t pid = fork();
       ASSERT_GE(pid, 0);
-      if (pid == 0) {
-        int failed = 0;
-        for (int i = 0; i < kKeys; i += batchSize) {
-          std::optional<FlushBatch> batch;
-          if (batchSize > 1) batch.emplace();
-          for (int j = i; j < i + batchSize && j < kKeys; ++j) {
-            const std::string key = "p" + std::to_string(p) + "k" + std::to_string(j);
-            failed += WriteProfileString(Path(), section, key, std::to_string(j)) ? 0 : 1;
-          }
-          if (batch && !batch->End()) ++failed;
-        }
-        _exit(failed == 0 ? 0 : 1);
-      }
+      if (pid == 0) _exit(write(Path(), section, p, batchSize) ? 0 : 1);
       children.push_back(pid);
     }
     for (pid_t pid : children) {
@@ -521,6 +612,7 @@ TEST_F(IniStoreTest, WritersInTwoProcessesKeepEveryKey) {
       ASSERT_EQ(waitpid(pid, &status, 0), pid);
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write answered false";
     }
+#endif
     int kept = 0;
     for (int p = 0; p < 2; ++p) {
       for (int i = 0; i < kKeys; ++i) {
@@ -534,10 +626,44 @@ TEST_F(IniStoreTest, WritersInTwoProcessesKeepEveryKey) {
   EXPECT_EQ(Names(), std::set<std::string>{"settings.ini"});
 }
 
+// A settings file saved as UTF-16 LE with its byte-order mark (Notepad's "Unicode") is read
+// through UTF-8, and a write keeps the file UTF-16: a replaced value, a new key, a new section.
+TEST_F(IniStoreTest, Utf16FilesAreReadAndKeepTheirEncoding) {
+  const auto utf16 = [](const std::u16string& text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t c : text) {
+      bytes += static_cast<char>(c & 0xFF);
+      bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+  };
+  Put(Path(), utf16(u"; \u73A9\u5BB6\r\n[\u73A9\u5BB6]\r\nname = \u5F20\u4E09\r\nn=42\r\n"));
+  EXPECT_EQ(ReadProfileString(Path(), "\u73A9\u5BB6", "name", ""), "\u5F20\u4E09");
+  EXPECT_EQ(ReadProfileInt(Path(), "\u73A9\u5BB6", "n", -1), 42);
+
+  ASSERT_TRUE(WriteProfileString(Path(), "\u73A9\u5BB6", "name", "\u674E\u56DB\U0001F3AE"));
+  ASSERT_TRUE(WriteProfileString(Path(), "\u73A9\u5BB6", "k", "v"));
+  {
+    FlushBatch batch;
+    ASSERT_TRUE(WriteProfileString(Path(), "b", "k", "\u00E9"));
+    EXPECT_TRUE(batch.End());
+  }
+  EXPECT_EQ(Get(Path()),
+            utf16(u"; \u73A9\u5BB6\r\n[\u73A9\u5BB6]\r\nname = \u674E\u56DB\U0001F3AE\r\nn=42\r\n"
+                  u"k=v\r\n\r\n[b]\r\nk=\u00E9\r\n"));
+  EXPECT_EQ(ReadProfileString(Path(), "\u73A9\u5BB6", "name", ""), "\u674E\u56DB\U0001F3AE");
+  EXPECT_EQ(Names(), std::set<std::string>{"settings.ini"});
+
+  // A broken file still only yields what it holds: an unpaired surrogate reads as U+FFFD, a
+  // last half character is dropped.
+  Put(Path(), utf16(u"[a]\nk=x") + "\x00\xD8"s + utf16(u"y\n").substr(2) + "z");
+  EXPECT_EQ(ReadProfileString(Path(), "a", "k", ""), "x\uFFFDy");
+}
+
 TEST_F(IniStoreTest, HostileFilesOnlyYieldDefaults) {
   const std::string ten_mb(10 << 20, 'x');
   const ReadCase cases[] = {
-      {"binary junk before the section", "\xFF\xFE\x00\x01\x80\xC3(\n[a]\nk=v\n"s, "a", "k", "v"},
+      {"binary junk before the section", "\xFF\xFF\x00\x01\x80\xC3(\n[a]\nk=v\n"s, "a", "k", "v"},
       {"NUL ends the value", "[a]\nk=v\0w\n"s, "a", "k", "v"},
       {"NUL inside a name", "[a\0]\nk=v\n"s, "a", "k", "<fallback>"},
       {"invalid UTF-8 passes through", "[a]\nk=\xFF\xC3(\xE2\x82\n", "a", "k", "\xFF\xC3(\xE2\x82"},
@@ -560,18 +686,29 @@ TEST_F(IniStoreTest, HostileFilesOnlyYieldDefaults) {
 
   // Paths that are not files: none may hang, crash or be written. (A device is only read: were
   // the write to go wrong as root, it would replace the machine's /dev/zero.)
+  fs::create_directory(FsPath("folder.ini"));
+#ifdef _WIN32
+  // Windows has no FIFO in a folder (its named pipes live apart); its null device stands for
+  // the devices.
+  const std::string device = "NUL";
+  std::set<std::string> names{"folder.ini", "settings.ini"};
+  std::vector<std::string> paths{Path("folder.ini"), device, ""};
+#else
+  const std::string device = "/dev/zero";
   ASSERT_EQ(mkfifo(Path("fifo.ini").c_str(), 0644), 0);
-  fs::create_directory(Path("folder.ini"));
-  for (const std::string& path : {Path("fifo.ini"), Path("folder.ini"), "/dev/zero"s, ""s}) {
+  std::set<std::string> names{"fifo.ini", "folder.ini", "settings.ini"};
+  std::vector<std::string> paths{Path("fifo.ini"), Path("folder.ini"), device, ""};
+  EXPECT_TRUE(fs::is_fifo(FsPath("fifo.ini")));
+#endif
+  for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     EXPECT_EQ(ReadProfileString(path, "a", "k", "<fallback>"), "<fallback>");
     EXPECT_EQ(ReadProfileInt(path, "a", "k", 5), 5);
-    if (!path.starts_with("/dev/")) {
+    if (path != device) {
       EXPECT_FALSE(WriteProfileString(path, "a", "k", "v"));
     }
   }
-  EXPECT_TRUE(fs::is_fifo(Path("fifo.ini")));
-  EXPECT_EQ(Names(), (std::set<std::string>{"fifo.ini", "folder.ini", "settings.ini"}));
+  EXPECT_EQ(Names(), names);
 }
 
 }  // namespace

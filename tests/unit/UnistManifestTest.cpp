@@ -38,11 +38,15 @@ TEST(UnistManifestTest, ReadingSkipsWhatIsNotAnEntry) {
 }
 
 TEST(UnistManifestTest, EmptyNamesAddNothing) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the application object draws, which the Windows build does not do yet";
+#else
   CYxGameWeb app;
   AddUnistEntry(app, "", UNIST_UID);
   AddUnistEntry(app, "12345", UNIST_UID);
   AddUnistEntry(app, "mrvq", UNIST_ABBR);
   EXPECT_EQ(app.m_arrUnist, (std::vector<__UNISTINFO>{{"12345", 8}, {"mrvq", 7}}));
+#endif
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // Extracting whole archive files, the folder helpers, and archives made by real zip tools.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include "tests/support/win32/WinTestSupport.h"
+#else
 #include <utime.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -68,12 +72,15 @@ TEST_F(ZipExtractTest, FailurePaths) {
   };
   for (const auto& c : cases) EXPECT_FALSE(ExtractZipToFolder(c.dest, c.archive)) << c.what;
   // No archive, no destination folder.
-  EXPECT_FALSE(fs::exists(temp / "d2"));
-  EXPECT_FALSE(fs::exists(temp / "d1"));
+  EXPECT_FALSE(fs::exists(testpaths::P(temp / "d2")));
+  EXPECT_FALSE(fs::exists(testpaths::P(temp / "d1")));
 }
 
 // Bytes this process has read through system calls so far.
 uint64_t BytesRead() {
+#ifdef _WIN32
+  return wintest::BytesRead();
+#endif
   std::ifstream io("/proc/self/io");
   std::string field;
   uint64_t value = 0;
@@ -102,24 +109,34 @@ TEST_F(ZipExtractTest, ATruncatedCentralDirectoryIsWalkedOnce) {
 
 TEST_F(ZipExtractTest, FolderHelpers) {
   ziptest::WriteBytes(temp / "file", "f");
+#ifdef _WIN32
+  // A junction is Windows' link to a folder that any user may make (Wine 8 makes none).
+  const bool link = wintest::MakeJunction(temp.path(), temp / "link");
+#else
   fs::create_directory_symlink(temp.path(), temp / "link");
+  const bool link = true;
+#endif
   EXPECT_TRUE(FolderExists(temp.path()));
   EXPECT_TRUE(FolderExists(temp.path() + "/"));
-  EXPECT_TRUE(FolderExists(temp / "link"));
+  if (link) EXPECT_TRUE(FolderExists(temp / "link"));
   EXPECT_FALSE(FolderExists(temp / "file"));
   EXPECT_FALSE(FolderExists(temp / "missing"));
 
   EXPECT_TRUE(CreateFolderTree(temp / "a/b/c"));
-  EXPECT_TRUE(fs::is_directory(temp / "a/b/c"));
+  EXPECT_TRUE(fs::is_directory(testpaths::P(temp / "a/b/c")));
   EXPECT_FALSE(CreateFolderTree(temp / "a/b/c"));  // it was there already
   EXPECT_TRUE(CreateFolderTree(temp / "a//d///"));
-  EXPECT_TRUE(fs::is_directory(temp / "a/d"));
+  EXPECT_TRUE(fs::is_directory(testpaths::P(temp / "a/d")));
   EXPECT_FALSE(CreateFolderTree(temp / "file/sub"));
 }
 
 // Archives made by Info-ZIP's zip and by the build's own packer (libarchive through CMake) read
 // back with their content, folders and modification times.
 TEST_F(ZipExtractTest, ArchivesOfRealTools) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the archiving tools are the build machine's, which a Windows program under "
+                  "Wine cannot start";
+#else
   const std::string src = temp / "src";
   fs::create_directories(src + "/sub");
   ziptest::WriteBytes(src + "/sub/data.bin", std::string(50000, 'q') + "end");
@@ -148,6 +165,7 @@ TEST_F(ZipExtractTest, ArchivesOfRealTools) {
     ASSERT_EQ(::stat((out + "/sub/data.bin").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, 1600000000);
   }
+#endif
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 // whatever its entries are named or claim, nothing is created or written outside the base
 // folder, which the listing of the whole tree shows.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include "tests/support/win32/WinTestSupport.h"
+#else
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <set>
@@ -37,21 +41,34 @@ class ZipHostileTest : public ::testing::Test {
     ASSERT_FALSE(temp.path().empty());
     root = temp.path();
     base = root + "/a/b/base";
-    fs::create_directories(base);
-    fs::create_directories(root + "/outside");
-    fs::create_directories(root + "/cwd");
+    using testpaths::P;
+    fs::create_directories(P(base));
+    fs::create_directories(P(root + "/outside"));
+    fs::create_directories(P(root + "/cwd"));
     ziptest::WriteBytes(root + "/outside/file.txt", "keep");
     ziptest::WriteBytes(root + "/outside/hard.txt", "keep hard");
     // What an attacker may have planted in the base folder beforehand.
+#ifdef _WIN32
+    // A junction for the folder (any user may make one), symbolic links for the files.
+    const bool planted =
+        wintest::MakeJunction(root + "/outside", base + "/planted-dir") &&
+        wintest::MakeSymbolicLink(root + "/outside/file.txt", base + "/planted-file", false) &&
+        wintest::MakeSymbolicLink("../../../outside/file.txt", base + "/planted-relative", false) &&
+        wintest::IsReparsePoint(base + "/planted-file");
+    if (!planted) GTEST_SKIP() << "no junction or symbolic link to plant (Wine 8 makes none)";
+#else
     fs::create_directory_symlink(root + "/outside", base + "/planted-dir");
     fs::create_symlink(root + "/outside/file.txt", base + "/planted-file");
     fs::create_symlink("../../../outside/file.txt", base + "/planted-relative");
-    fs::create_hard_link(root + "/outside/hard.txt", base + "/planted-hard");
+#endif
+    fs::create_hard_link(P(root + "/outside/hard.txt"), P(base + "/planted-hard"));
     // Anything resolved against the current folder lands where the listing sees it.
     savedCwd = fs::current_path();
-    fs::current_path(root + "/cwd");
+    fs::current_path(P(root + "/cwd"));
   }
-  void TearDown() override { fs::current_path(savedCwd); }
+  void TearDown() override {
+    if (!savedCwd.empty()) fs::current_path(savedCwd);
+  }
 
   std::set<std::string> Outside() const {
     std::set<std::string> out;

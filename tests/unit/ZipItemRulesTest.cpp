@@ -129,6 +129,7 @@ TEST(ZipItemRulesTest, DosTimeIsLocalTimeOfItsDate) {
   }
   {
     ziptest::ScopedTimeZone tz("CST-8");
+    if (!tz.Applied()) GTEST_SKIP() << "a process cannot change the Windows time zone";
     EXPECT_EQ(ZipEntryTimesFrom(dos, {}).mtime, FileTimeFromUnix(1714979290 - 8 * 3600));
   }
   {

@@ -2,9 +2,11 @@
 // and the result codes of damaged and hostile entries.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -102,7 +104,7 @@ TEST_F(ZipReaderTest, ArgumentsOutOfRange) {
   EXPECT_EQ(ZipSetBaseDir(nullptr, "/tmp"), ZIP_ARGS);
   EXPECT_EQ(ZipSetBaseDir(reader, ""), ZIP_ARGS);
   EXPECT_EQ(ZipClose(nullptr), ZIP_ARGS);
-  EXPECT_FALSE(std::filesystem::exists(base()));
+  EXPECT_FALSE(std::filesystem::exists(testpaths::P(base())));
 }
 
 TEST_F(ZipReaderTest, TheSameIndexAgainIsAnsweredWithoutReadingTheArchive) {
@@ -131,19 +133,19 @@ TEST_F(ZipReaderTest, WritesContentFoldersAttributesAndTimes) {
   for (int i = 0; i < Count(); ++i) EXPECT_EQ(Unzip(i), ZIP_OK) << i;
 
   // Times first: reading a file may move its access time.
-  struct stat st {};
-  ASSERT_EQ(::stat(Out("a/b/c.txt").c_str(), &st), 0);
+  testpaths::Stat st{};
+  ASSERT_EQ(testpaths::StatOf(Out("a/b/c.txt"), &st), 0);
   EXPECT_EQ(st.st_mtime, 1000000000);
   EXPECT_EQ(st.st_atime, 1100000000);  // the creation time has no place here
   EXPECT_NE(st.st_mode & 0200, 0u);
   EXPECT_EQ(ziptest::ReadBytes(Out("a/b/c.txt")), big);
-  EXPECT_TRUE(std::filesystem::is_directory(Out("empty")));
-  EXPECT_TRUE(std::filesystem::is_empty(Out("empty")));
+  EXPECT_TRUE(std::filesystem::is_directory(testpaths::P(Out("empty"))));
+  EXPECT_TRUE(std::filesystem::is_empty(testpaths::P(Out("empty"))));
   EXPECT_EQ(ziptest::ReadBytes(Out("nothing.txt")), "");
-  ASSERT_EQ(::stat(Out("readonly.txt").c_str(), &st), 0);
+  ASSERT_EQ(testpaths::StatOf(Out("readonly.txt"), &st), 0);
   EXPECT_EQ(st.st_mode & 0222, 0u);
   EXPECT_EQ(ziptest::ReadBytes(Out("readonly.txt")), "ro");
-  ASSERT_EQ(::stat(Out("dos.txt").c_str(), &st), 0);
+  ASSERT_EQ(testpaths::StatOf(Out("dos.txt"), &st), 0);
   EXPECT_EQ(st.st_mtime, 1714979290);
   EXPECT_EQ(st.st_atime, 1714979290);
 
@@ -157,7 +159,14 @@ TEST_F(ZipReaderTest, AFolderRemovedBetweenEntriesIsMadeAgain) {
   // in between is made again, not written into after its removal.
   Open({{.name = "d/one.txt", .data = "1"}, {.name = "d/two.txt", .data = "2"}});
   ASSERT_EQ(Unzip(0), ZIP_OK);
-  std::filesystem::remove_all(base());
+#ifdef _WIN32
+  // Windows removes no folder while the reader holds it open: the next entry goes into it.
+  std::error_code error;
+  std::filesystem::remove_all(testpaths::P(base()), error);
+  EXPECT_TRUE(error);
+#else
+  std::filesystem::remove_all(testpaths::P(base()));
+#endif
   EXPECT_EQ(Unzip(1), ZIP_OK);
   EXPECT_EQ(ziptest::ReadBytes(Out("d/two.txt")), "2");
 }
@@ -170,16 +179,18 @@ TEST_F(ZipReaderTest, TargetNamesStayUnderTheBaseFolder) {
   EXPECT_EQ(ZipUnzipItem(reader, 1, ""), ZIP_OK);
   EXPECT_EQ(ZipUnzipItem(reader, 1, "/made/here"), ZIP_OK);
   EXPECT_EQ(ziptest::ReadBytes(Out("renamed.txt")), "x");
-  EXPECT_EQ(ziptest::ReadBytes(Out(temp.path().substr(1) + "/absolute.txt")), "x");
+  // The name loses its root ("/", or a drive and its separator).
+  const std::string absolute = temp.path().substr(temp.path().find_first_of("/\\") + 1);
+  EXPECT_EQ(ziptest::ReadBytes(Out(absolute + "/absolute.txt")), "x");
   EXPECT_EQ(ziptest::ReadBytes(Out("up.txt")), "x");
-  EXPECT_TRUE(std::filesystem::is_directory(Out("made/here")));
+  EXPECT_TRUE(std::filesystem::is_directory(testpaths::P(Out("made/here"))));
   EXPECT_EQ(ziptest::ListTree(temp.path()).count("absolute.txt"), 0u);
 }
 
 TEST_F(ZipReaderTest, TheDefaultBaseFolderIsTheCurrentFolder) {
   bytes = ziptest::MakeZip({{.name = "here.txt", .data = "h"}});
-  const std::string cwd = std::filesystem::current_path();
-  std::filesystem::current_path(temp.path());
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(testpaths::P(temp.path()));
   reader = ZipOpenMemory(ziptest::Bytes(bytes));
   ASSERT_NE(reader, nullptr);
   const ZipResult result = Unzip(0);
@@ -262,7 +273,7 @@ TEST_F(ZipReaderTest, DamagedEntriesGiveTheirResultCodes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove_all(base());
+    std::filesystem::remove_all(testpaths::P(base()));
     bytes = ziptest::MakeZip({c.entry});
     ZipReader* r = ZipOpenMemory(ziptest::Bytes(bytes));
     ASSERT_NE(r, nullptr);
@@ -270,7 +281,8 @@ TEST_F(ZipReaderTest, DamagedEntriesGiveTheirResultCodes) {
     ZipItem item;
     EXPECT_EQ(ZipGetItem(r, 0, &item), c.get);
     EXPECT_EQ(ZipUnzipItem(r, 0, item.name), c.unzip);
-    const bool anyFile = std::filesystem::exists(base()) && !ziptest::ListTree(base()).empty();
+    const bool anyFile =
+        std::filesystem::exists(testpaths::P(base())) && !ziptest::ListTree(base()).empty();
     EXPECT_EQ(anyFile, c.fileExists);
     EXPECT_EQ(ZipClose(r), ZIP_OK);
   }
@@ -284,10 +296,13 @@ TEST_F(ZipReaderTest, DamagedEntriesGiveTheirResultCodes) {
 
 TEST_F(ZipReaderTest, FilesThatCannotBeMadeOrWritten) {
   Open({{.name = "taken", .data = "t"}, {.name = "big.bin", .data = std::string(65536, 'b')}});
-  std::filesystem::create_directories(Out("taken"));
+  std::filesystem::create_directories(testpaths::P(Out("taken")));
   EXPECT_EQ(Unzip(0), ZIP_NOFILE);
-  EXPECT_TRUE(std::filesystem::is_directory(Out("taken")));
+  EXPECT_TRUE(std::filesystem::is_directory(testpaths::P(Out("taken"))));
 
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no per-process file size limit to make a write fail part way";
+#else
   // A file-size limit makes the writes fail part way.
   rlimit old{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -300,7 +315,8 @@ TEST_F(ZipReaderTest, FilesThatCannotBeMadeOrWritten) {
   ::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(result, ZIP_WRITE);
   // What was written stays.
-  EXPECT_EQ(std::filesystem::file_size(Out("big.bin")), 20000u);
+  EXPECT_EQ(std::filesystem::file_size(testpaths::P(Out("big.bin"))), 20000u);
+#endif
 }
 
 TEST_F(ZipReaderTest, ArchivesThatCannotBeOpened) {
@@ -321,8 +337,11 @@ TEST_F(ZipReaderTest, ArchivesThatCannotBeOpened) {
   }
   EXPECT_EQ(ZipOpen(temp / "missing.zip"), nullptr);
   EXPECT_EQ(ZipOpen(temp.path()), nullptr);
+#ifndef _WIN32
+  // (Windows has no FIFO in a folder; its named pipes live apart.)
   ASSERT_EQ(::mkfifo((temp / "pipe.zip").c_str(), 0600), 0);
   EXPECT_EQ(ZipOpen(temp / "pipe.zip"), nullptr);  // and does not wait for a writer
+#endif
   ziptest::WriteBytes(temp / "good.zip", good);
   ZipReader* r = ZipOpen(temp / "good.zip");
   ASSERT_NE(r, nullptr);
@@ -352,7 +371,7 @@ TEST_F(ZipReaderTest, AllOf65535Entries) {
   ZipItem item;
   EXPECT_EQ(ZipGetItem(reader, 65535, &item), ZIP_ARGS);
   EXPECT_EQ(Unzip(65534), ZIP_OK);
-  EXPECT_TRUE(std::filesystem::exists(Out("65534")));
+  EXPECT_TRUE(std::filesystem::exists(testpaths::P(Out("65534"))));
 }
 
 }  // namespace

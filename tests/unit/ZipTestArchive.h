@@ -14,7 +14,14 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/FileSystem.h"
+#include "tests/unit/TestPaths.h"
+#ifdef _WIN32
+#include "tests/support/win32/WinTestSupport.h"
+#endif
 
 namespace ziptest {
 
@@ -186,6 +193,26 @@ inline std::span<const unsigned char> Bytes(const std::string& s) {
 }
 
 // Sets the local time zone for the life of the object (DOS times in archives are local).
+#ifdef _WIN32
+// Windows has one time zone for the whole system, which a process cannot change without a
+// privilege; the tests run under a Wine whose zone is UTC (cmake/wine-run.sh). Applied() tells
+// whether the zone asked for is the one in force.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* tz) {
+    const auto utc = [](int month) {
+      const platform::LocalTime local{2024, month, 1, 12, 0, 0};
+      return platform::LocalTimeToFileTime(local) ==
+             platform::FileTimeFromUnix(month == 1 ? 1704110400 : 1719835200);
+    };
+    applied_ = std::string_view(tz) == "UTC0" && utc(1) && utc(7);
+  }
+  bool Applied() const { return applied_; }
+
+ private:
+  bool applied_ = false;
+};
+#else
 class ScopedTimeZone {
  public:
   explicit ScopedTimeZone(const char* tz) {
@@ -203,30 +230,39 @@ class ScopedTimeZone {
   }
   ScopedTimeZone(const ScopedTimeZone&) = delete;
   ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+  bool Applied() const { return true; }
 
  private:
   std::optional<std::string> saved_;
 };
+#endif
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
+  std::ofstream(testpaths::P(path), std::ios::binary) << bytes;
 }
 
 inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(testpaths::P(path), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A new temporary folder's path ("" when none could be made).
+inline std::string NewTempFolder() {
+#ifdef _WIN32
+  return testpaths::MakeTempFolder("mrvq-zip-");
+#else
+  std::string pattern = std::filesystem::temp_directory_path().string() + "/mrvq-zip-XXXXXX";
+  return ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
+#endif
 }
 
 // A fresh temporary folder, removed with everything in it.
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/mrvq-zip-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
+  TempFolder() : path_(NewTempFolder()) {}
   ~TempFolder() {
     std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    if (!path_.empty()) std::filesystem::remove_all(testpaths::P(path_), ec);
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
@@ -242,9 +278,26 @@ class TempFolder {
 inline std::set<std::string> ListTree(const std::string& root) {
   namespace fs = std::filesystem;
   std::set<std::string> out;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+  const fs::path base = testpaths::P(root);
+  for (auto it = fs::recursive_directory_iterator(base); it != fs::recursive_directory_iterator();
        ++it) {
-    std::string rel = it->path().lexically_relative(root).string();
+    std::string rel = testpaths::U8(it->path().lexically_relative(base));
+#ifdef _WIN32
+    for (char& c : rel) {
+      if (c == '\\') c = '/';
+    }
+#endif
+#ifdef _WIN32
+    // Windows' links and junctions are reparse points, which std::filesystem does not see here.
+    if (wintest::IsReparsePoint(testpaths::U8(it->path()))) {
+      rel += "@";
+      it.disable_recursion_pending();
+    } else if (it->is_directory()) {
+      rel += "/";
+    }
+    out.insert(rel);
+    continue;
+#endif
     if (it->is_symlink()) {
       rel += "@";
     } else if (it->is_directory()) {
