@@ -8,6 +8,8 @@
 #include "platform/Ascii.h"
 #include "platform/FileNames.h"
 #include "platform/InstallFiles.h"
+#include "platform/Platform.h"
+#include "platform/Shortcut.h"
 #include "platform/UserStore.h"
 
 namespace install {
@@ -16,11 +18,28 @@ namespace {
 // A manifest is a few kilobytes.
 constexpr size_t kMaxManifestBytes = 1u << 20;
 
+// The length of an absolute path's root: "/", on Windows a drive's "C:/"; 0 when the path is not
+// absolute.
+size_t RootLength(std::string_view path) {
+#ifdef _WIN32
+  const bool letter = path.size() >= 3 &&
+                      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  return letter && path[1] == ':' && path[2] == '/' ? 3 : 0;
+#else
+  return !path.empty() && path.front() == '/' ? 1 : 0;
+#endif
+}
+
 // An absolute path without "." or ".." parts, doubled or trailing "/": what it names can be told
-// from its text alone.
+// from its text alone. On Windows "\" also separates names and ":" names a file's streams, so a
+// path with either past its drive is not plain.
 bool IsPlainPath(std::string_view path) {
-  if (path.size() < 2 || path.front() != '/' || path.back() == '/') return false;
-  size_t start = 1;
+  const size_t root = RootLength(path);
+  if (root == 0 || path.size() <= root || path.back() == '/') return false;
+#ifdef _WIN32
+  if (path.find_first_of("\\:", root) != std::string_view::npos) return false;
+#endif
+  size_t start = root;
   while (start <= path.size()) {
     size_t end = path.find('/', start);
     if (end == std::string_view::npos) end = path.size();
@@ -62,6 +81,45 @@ Roots RootsOf(const UninstallFolders& folders) {
   return roots;
 }
 
+// Whether the shortcut at `path` starts a program in the install folder. On Windows a link keeps
+// its target as written, so the uninstaller reads it back and leaves a link of the same name
+// that another program put there; Linux recognises its entries by name and folder alone.
+bool StartsInstalledProgram([[maybe_unused]] const std::string& path,
+                            [[maybe_unused]] const std::string& installRoot) {
+#ifdef _WIN32
+  const std::optional<platform::Shortcut> shortcut = platform::ReadShortcut(path);
+  // A file that is no link is left too: nothing of it says it is the installation's.
+  if (!shortcut) return !platform::FileExists(path);
+  std::string target = shortcut->target;
+  for (char& c : target) {
+    if (c == '\\') c = '/';
+  }
+  return IsPlainPath(target) && IsInside(target, installRoot);
+#else
+  return true;
+#endif
+}
+
+// Windows: the log-in start's value of the Run key, when it starts the installed copy (another
+// program's value of the same name stays).
+void RemoveLoginStart([[maybe_unused]] const std::string& store,
+                      [[maybe_unused]] const std::string& installRoot,
+                      [[maybe_unused]] UninstallReport* report) {
+#ifdef _WIN32
+  if (installRoot.empty()) return;
+  const std::string ours = LoginStartCommand(installRoot + "/" + platform::kExecutableFileName);
+  const std::string value =
+      platform::GetUserString(store, kRunKeyPath, platform::kAutostartEntryName, "");
+  if (value.empty() || !platform::AsciiEqualsIgnoreCase(value, ours)) return;
+  const std::string what = std::string(kRunKeyPath) + "\\" + platform::kAutostartEntryName;
+  if (platform::DeleteUserValue(store, kRunKeyPath, platform::kAutostartEntryName)) {
+    report->removed.push_back(what);
+  } else {
+    report->failed.push_back(what);
+  }
+#endif
+}
+
 }  // namespace
 
 std::vector<OwnDesktopEntry> OwnDesktopEntries(const UninstallFolders& folders) {
@@ -75,10 +133,13 @@ std::vector<OwnDesktopEntry> OwnDesktopEntries(const UninstallFolders& folders) 
   if (!roots.desktop.empty()) {
     entries.push_back({roots.desktop + "/" + platform::kShortcutName, roots.desktop});
   }
-  // The installed copy's start with the desktop session.
+  // The installed copy's start with the desktop session. (Windows starts it through a value of
+  // the Run key, which goes with the uninstall key.)
+#ifndef _WIN32
   if (!roots.autostart.empty()) {
     entries.push_back({roots.autostart + "/" + platform::kAutostartEntryName, roots.autostart});
   }
+#endif
   return entries;
 }
 
@@ -199,6 +260,10 @@ UninstallReport RunUninstall(const std::vector<__UNISTINFO>& entries,
   for (const UninstallStep& step : plan.steps) {
     switch (step.action) {
       case UninstallAction::kRemoveFile:
+        if (step.root != roots.install && !StartsInstalledProgram(step.target, roots.install)) {
+          report.refused.push_back(step.target);
+          break;
+        }
         note(platform::RemoveFileInside(step.root, step.target), step.target);
         if (step.root == roots.menu) menuFolders.push_back(ParentOf(step.target));
         break;
@@ -211,6 +276,7 @@ UninstallReport RunUninstall(const std::vector<__UNISTINFO>& entries,
         } else {
           report.failed.push_back(step.target);
         }
+        RemoveLoginStart(folders.userStore, roots.install, &report);
         break;
     }
   }
