@@ -20,10 +20,15 @@
 
 namespace {
 
+// The running test's name, so that tests run side by side (ctest -j) keep apart.
+std::string TestName() {
+  return ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
 // A key of the test's own below the hive, removed before and after.
 class UserStoreTest : public ::testing::Test {
  protected:
-  const std::string root = "Software\\mrvq-tests\\UserStoreTest";
+  const std::string root = "Software\\mrvq-tests\\" + TestName();
   const std::string store = "HKEY_CURRENT_USER\\" + root;
   void SetUp() override { ASSERT_TRUE(w32::DeleteUserTree(root)); }
   void TearDown() override { EXPECT_TRUE(w32::DeleteUserTree(root)); }
@@ -47,6 +52,9 @@ TEST_F(UserStoreTest, ValuesReadBackFromTheRegistry) {
   EXPECT_EQ(platform::GetUserString(store, key, "Empty", "-"), "");
   EXPECT_EQ(platform::GetUserString(store, key, "Missing", "fallback"), "fallback");
   EXPECT_EQ(platform::GetUserString(store, key + "\\none", "DisplayName", "fallback"), "fallback");
+  // Chinese key names too, read back through the hive's own functions.
+  ASSERT_TRUE(platform::SetUserString(store, "软件\\玩家", "名字", "值"));
+  EXPECT_EQ(w32::GetUserString(root + "\\软件\\玩家", "名字"), "值");
   // A value written again is replaced, not added.
   ASSERT_TRUE(platform::SetUserString(store, key, "DisplayName", "另一个"));
   EXPECT_EQ(platform::GetUserString(store, key, "DisplayName", ""), "另一个");
@@ -162,8 +170,8 @@ class ShortcutTest : public ::testing::Test {
  protected:
   std::string folder;
   void SetUp() override {
-    folder =
-        platform::GetSpecialFolderPath(platform::SpecialFolder::kAppData) + "/mrvq-tests/程序/玩家";
+    folder = platform::GetSpecialFolderPath(platform::SpecialFolder::kAppData) + "/mrvq-tests/" +
+             TestName() + "/程序/玩家";
     std::error_code error;
     std::filesystem::remove_all(U8(folder), error);
     ASSERT_TRUE(std::filesystem::create_directories(U8(folder), error)) << error.message();
