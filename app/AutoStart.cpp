@@ -36,21 +36,6 @@ std::optional<std::string> EntryText(std::string_view program, std::string_view 
 }
 #endif
 
-#ifdef _WIN32
-Result ApplyRunValue(int autoStart, const std::string& program, const std::string& store) {
-  const char* key = install::kRunKeyPath;
-  const char* name = platform::kAutostartEntryName;
-  if (autoStart == 0) {
-    if (platform::GetUserString(store, key, name, "").empty()) return Result::kLeft;
-    return platform::DeleteUserValue(store, key, name) ? Result::kRemoved : Result::kFailed;
-  }
-  if (autoStart != 1) return Result::kLeft;
-  return platform::SetUserString(store, key, name, install::LoginStartCommand(program))
-             ? Result::kWritten
-             : Result::kFailed;
-}
-#endif
-
 bool IsInstalledCopy(const std::string& programPath, const platform::EnvLookup& env) {
   const std::string folder = InstallFolder(env);
   if (folder.empty() || programPath.empty()) return false;

@@ -34,7 +34,7 @@ set(MRVQ_PORTABLE_SOURCES
   platform/CommandLine.cpp platform/Core.cpp platform/Folders.cpp platform/Origin.cpp
   platform/Platform.cpp platform/Resources.cpp platform/SystemBackend.cpp platform/Utf8.cpp platform/headless/HeadlessBrowser.cpp platform/headless/HeadlessTray.cpp
   # start-up and settings
-  app/AutoStart.cpp app/CIniSettings.cpp app/HostSettings.cpp app/ProcessUtils.cpp
+  app/AutoStart.cpp app/AutoStartRun.cpp app/CIniSettings.cpp app/HostSettings.cpp app/ProcessUtils.cpp
   app/Startup.cpp
   # installation and the uninstall manifest
   install/InstallPlan.cpp install/Installer.cpp install/PlanInstall.cpp install/Uninstaller.cpp

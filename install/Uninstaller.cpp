@@ -162,8 +162,12 @@ UninstallFolders UninstallFoldersFor(const std::string& selfPath, const platform
     if (!root.empty()) folders.ownFolders.push_back({root, root + "/" + platform::kExecutableName});
   };
   own(platform::SpecialFolderPath(platform::SpecialFolder::kAppData, env));
-  // The engine's disk cache is the program's folder in the cache base folder.
+  // The engine's disk cache is the program's folder in the cache base folder. (Windows' Internet
+  // cache is the system's, shared with every program: its entries are cleared by address, never
+  // removed as a folder.)
+#ifndef _WIN32
   own(ParentOf(platform::SpecialFolderPath(platform::SpecialFolder::kInternetCache, env)));
+#endif
   own(platform::AbsoluteEnvPath(env, "XDG_RUNTIME_DIR").value_or(""));
   return folders;
 }

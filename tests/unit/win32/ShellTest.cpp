@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/AutoStart.h"
 #include "install/InstallPlan.h"
 #include "platform/FileNames.h"
 #include "platform/Folders.h"
@@ -118,6 +119,24 @@ TEST_F(UserStoreTest, TheLogInStartIsAQuotedCommandLineInTheRunKey) {
   EXPECT_EQ(platform::GetUserString(store, install::kRunKeyPath, "mrxolbendifavq", "gone"), "gone");
   EXPECT_TRUE(
       platform::DeleteUserValue(store, install::kRunKeyPath, platform::kAutostartEntryName));
+}
+
+TEST_F(UserStoreTest, TheRunValueFollowsTheSetting) {
+  const std::string program =
+      "C:/Users/玩家/AppData/Roaming/plyroom/mrxolbendifavq/"
+      "mrxolbendifavq.exe";
+  const std::string run = root + "\\" + install::kRunKeyPath;
+  using autostart::Result;
+  EXPECT_EQ(autostart::ApplyRunValue(1, program, store), Result::kWritten);
+  EXPECT_EQ(w32::GetUserString(run, "mrxolbendifavq"), install::LoginStartCommand(program));
+  // Another program's value beside it stays whatever happens to ours.
+  ASSERT_TRUE(w32::SetUserString(run, "Other", "\"C:\\other.exe\""));
+  EXPECT_EQ(autostart::ApplyRunValue(-1, program, store), Result::kLeft);
+  EXPECT_EQ(w32::GetUserString(run, "mrxolbendifavq"), install::LoginStartCommand(program));
+  EXPECT_EQ(autostart::ApplyRunValue(0, program, store), Result::kRemoved);
+  EXPECT_EQ(w32::GetUserString(run, "mrxolbendifavq"), std::nullopt);
+  EXPECT_EQ(autostart::ApplyRunValue(0, program, store), Result::kLeft);
+  EXPECT_EQ(w32::GetUserString(run, "Other"), "\"C:\\other.exe\"");
 }
 
 TEST(CommandLineTest, ArgumentsSplitBackIntoTheSameWords) {
