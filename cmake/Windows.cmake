@@ -5,7 +5,7 @@
 #
 # Left out until they have a Windows form: the GTK backend and the product executable, every
 # file that draws (cairo and pango), and the platform files written against POSIX (files,
-# folders, processes, the settings lock, code page 936 through iconv).
+# processes, the settings lock, code page 936 through iconv).
 
 find_package(ZLIB REQUIRED)
 find_package(pugixml CONFIG REQUIRED)
@@ -32,10 +32,11 @@ set(MRVQ_CAIRO_TYPES ${CMAKE_SOURCE_DIR}/cmake/windows/cairo-types)
 set(MRVQ_PORTABLE_SOURCES
   # platform layer: the portable core and the headless backend's browser and tray
   platform/CommandLine.cpp platform/Core.cpp platform/Folders.cpp platform/Origin.cpp
-  platform/Platform.cpp platform/Resources.cpp platform/SystemBackend.cpp platform/Utf8.cpp platform/headless/HeadlessBrowser.cpp platform/headless/HeadlessTray.cpp
+  platform/Platform.cpp platform/Resources.cpp platform/SystemBackend.cpp platform/Utf8.cpp
+  platform/headless/HeadlessBrowser.cpp platform/headless/HeadlessTray.cpp
   # start-up and settings
-  app/AutoStart.cpp app/AutoStartRun.cpp app/CIniSettings.cpp app/HostSettings.cpp app/ProcessUtils.cpp
-  app/Startup.cpp
+  app/AutoStart.cpp app/AutoStartRun.cpp app/CIniSettings.cpp app/HostSettings.cpp
+  app/ProcessUtils.cpp app/Startup.cpp
   # installation and the uninstall manifest
   install/InstallPlan.cpp install/Installer.cpp install/PlanInstall.cpp install/Uninstaller.cpp
   install/UnistManifest.cpp
@@ -122,7 +123,7 @@ mrvq_add_win_resources(mrvq_product_resources LISTS ${CMAKE_SOURCE_DIR}/res/reso
 #   ninja -C <folder> -k 0 mrvq_win_survey 2>&1 | grep '^FAILED'
 file(GLOB_RECURSE survey CONFIGURE_DEPENDS platform/*.cpp app/*.cpp install/*.cpp package/*.cpp
   web/*.cpp net/*.cpp ui/*.cpp tests/unit/*.cpp tools/unists/*.cpp plugins/lumichat/*.cpp)
-list(FILTER survey EXCLUDE REGEX "/platform/gtk/")
+list(FILTER survey EXCLUDE REGEX "/platform/gtk/|/tools/unists/SystemGtk\\.cpp$")
 add_library(mrvq_win_survey OBJECT EXCLUDE_FROM_ALL ${survey})
 target_include_directories(mrvq_win_survey PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated
                                                    ${MRVQ_CAIRO_TYPES})
