@@ -38,8 +38,8 @@ set(MRVQ_PORTABLE_SOURCES
   app/AutoStart.cpp app/AutoStartRun.cpp app/CIniSettings.cpp app/HostSettings.cpp
   app/ProcessUtils.cpp app/Startup.cpp
   # installation and the uninstall manifest
-  install/InstallPlan.cpp install/Installer.cpp install/PlanInstall.cpp install/Uninstaller.cpp
-  install/UnistManifest.cpp
+  install/InstallPlan.cpp install/Installer.cpp install/PlanInstall.cpp install/UninstallPlan.cpp
+  install/Uninstaller.cpp install/UnistManifest.cpp
   # HTTP and the heartbeat
   net/CHttpClient.cpp net/Heartbeat.cpp
   # the zip layer and the plug-in package
@@ -83,7 +83,8 @@ add_executable(mrvq_win_unit_tests
   tests/unit/GameCaptionTest.cpp tests/unit/JSDispatchTest.cpp tests/unit/ScriptTextTest.cpp
   tests/unit/StartupTest.cpp
   # tests of the Win32 forms only
-  tests/unit/win32/ShellTest.cpp tests/unit/win32/WideTest.cpp)
+  tests/unit/win32/ShellTest.cpp tests/unit/win32/UninstallPlanTest.cpp
+  tests/unit/win32/WideTest.cpp)
 # The resources the Linux tests link, through the module's own resources here.
 mrvq_add_win_resources(mrvq_win_unit_tests LISTS
   ${CMAKE_SOURCE_DIR}/tests/unit/fixtures/resources.txt ${CMAKE_SOURCE_DIR}/res/resources.txt)
