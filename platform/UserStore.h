@@ -28,9 +28,9 @@ std::string UserStorePath(const EnvLookup& env);
 // The same, from the backend's environment.
 std::string UserStorePath();
 
-// Makes the store ready for values of `keyPath`: its folder exists afterwards. False when the
-// store cannot be made (no home folder, the folder cannot be created); nothing should then be
-// written.
+// Makes the store ready for values of `keyPath`: its folder exists afterwards (on Windows the
+// key itself). False when the store cannot be made (no home folder, the folder cannot be
+// created; on Windows the key cannot be created); nothing should then be written.
 bool CreateUserKey(const std::string& store, std::string_view keyPath);
 
 // Stores the string `value` under `name` in `keyPath`. False when the write fails or the value
