@@ -23,7 +23,8 @@
 
 namespace platform {
 
-// The store's file for the environment `env`; "" when it names no home folder.
+// The store's file for the environment `env`; "" when it names no home folder. On Windows
+// "HKEY_CURRENT_USER", whatever the environment.
 std::string UserStorePath(const EnvLookup& env);
 // The same, from the backend's environment.
 std::string UserStorePath();
