@@ -57,8 +57,11 @@ function(mrvq_add_win_resources target)
   endforeach()
   set(rcfile ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.rc)
   file(CONFIGURE OUTPUT ${rcfile} CONTENT "// Generated; do not edit.\n${rc}" @ONLY)
-  set(regfile ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp)
-  file(CONFIGURE OUTPUT ${regfile} CONTENT "// Generated; do not edit.
+  target_sources(${target} PRIVATE ${rcfile})
+  # The registrar, when the lists name anything to register.
+  if(NOT regs STREQUAL "")
+    set(regfile ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp)
+    file(CONFIGURE OUTPUT ${regfile} CONTENT "// Generated; do not edit.
 #include \"platform/Resources.h\"
 #include \"platform/win32/api/Shell.h\"
 
@@ -73,7 +76,8 @@ ${regs}  }
 } registrar;
 }  // namespace
 " @ONLY)
-  target_sources(${target} PRIVATE ${rcfile} ${regfile})
+    target_sources(${target} PRIVATE ${regfile})
+  endif()
   set_source_files_properties(${rcfile} PROPERTIES OBJECT_DEPENDS "${deps}")
   if(ARG_DEPENDS)
     add_dependencies(${target} ${ARG_DEPENDS})
