@@ -6,6 +6,7 @@
 #include "platform/FileNames.h"
 #include "platform/FileReplace.h"
 #include "platform/InstallFiles.h"
+#include "platform/UserStore.h"
 
 namespace autostart {
 namespace {
@@ -19,6 +20,7 @@ std::string InstallFolder(const platform::EnvLookup& env) {
 
 }  // namespace
 
+#ifndef _WIN32
 std::string EntryPath(const platform::EnvLookup& env) {
   const std::string folder = platform::SpecialFolderPath(platform::SpecialFolder::kAutostart, env);
   return folder.empty() ? "" : folder + "/" + kEntryName;
@@ -32,11 +34,12 @@ std::optional<std::string> EntryText(std::string_view program, std::string_view 
   if (text) *text += "X-GNOME-Autostart-enabled=true\n";
   return text;
 }
+#endif
 
 bool IsInstalledCopy(const std::string& programPath, const platform::EnvLookup& env) {
   const std::string folder = InstallFolder(env);
   if (folder.empty() || programPath.empty()) return false;
-  const std::string installed = platform::RealPath(folder + platform::kExecutableName);
+  const std::string installed = platform::RealPath(folder + platform::kExecutableFileName);
   return !installed.empty() && installed == platform::RealPath(programPath);
 }
 
@@ -44,6 +47,10 @@ Result ApplyAutoStart(int autoStart, const std::string& programPath,
                       const platform::EnvLookup& env) {
   if (autoStart != 0 && autoStart != 1) return Result::kLeft;
   if (!IsInstalledCopy(programPath, env)) return Result::kLeft;
+#ifdef _WIN32
+  return ApplyRunValue(autoStart, InstallFolder(env) + platform::kExecutableFileName,
+                       platform::UserStorePath());
+#else
   const std::string path = EntryPath(env);
   if (path.empty()) return Result::kFailed;
   const std::string folder = platform::SpecialFolderPath(platform::SpecialFolder::kAutostart, env);
@@ -58,17 +65,18 @@ Result ApplyAutoStart(int autoStart, const std::string& programPath,
     }
   }
   const std::string installFolder = InstallFolder(env);
-  if (platform::ProblemNaming(installFolder + platform::kExecutableName,
+  if (platform::ProblemNaming(installFolder + platform::kExecutableFileName,
                               platform::EntryUse::kAutostart) != platform::PathProblem::kNone) {
     return Result::kCannotName;
   }
-  const std::optional<std::string> text =
-      EntryText(installFolder + platform::kExecutableName, installFolder + install::kIconFileName);
+  const std::optional<std::string> text = EntryText(installFolder + platform::kExecutableFileName,
+                                                    installFolder + install::kIconFileName);
   if (!text || !platform::CreateFolders(folder)) return Result::kFailed;
   platform::ReplaceOptions options;
   options.mode = kEntryMode;
   options.flush = platform::Flush::kContentAndName;
   return platform::ReplaceFile(path, *text, options) ? Result::kWritten : Result::kFailed;
+#endif
 }
 
 Result ApplyAutoStart(int autoStart, const std::string& programPath) {

@@ -1,7 +1,8 @@
 // Starting with the desktop session: a freedesktop autostart entry that starts the installed copy
 // hidden ("-hh") at log-in, written while the player has "开机自动启动客户端" on and removed when
-// it is off. Only the installed copy keeps one: a copy run from anywhere else (the downloaded
-// file, a build folder) never registers itself.
+// it is off. On Windows the same through a value of the user's Run key (install::kRunKeyPath),
+// named "mrxolbendifavq", holding the quoted command line. Only the installed copy keeps one: a
+// copy run from anywhere else (the downloaded file, a build folder) never registers itself.
 #pragma once
 
 #include <optional>
@@ -13,9 +14,10 @@
 
 namespace autostart {
 
-// The entry's file name in the autostart folder.
+// The entry's file name in the autostart folder (Windows: the Run key's value name).
 inline constexpr const char* kEntryName = platform::kAutostartEntryName;
 
+#ifndef _WIN32
 // $XDG_CONFIG_HOME/autostart/mrxolbendifavq.desktop (~/.config when the variable is unset);
 // "" when the environment names no home folder.
 std::string EntryPath(const platform::EnvLookup& env);
@@ -23,6 +25,7 @@ std::string EntryPath(const platform::EnvLookup& env);
 // The entry that starts `program` hidden, with the installation's icon `icon` ("" for none);
 // nothing when a path cannot be written into an entry.
 std::optional<std::string> EntryText(std::string_view program, std::string_view icon);
+#endif
 
 // True when `programPath` is the executable in this user's install folder (links resolved).
 bool IsInstalledCopy(const std::string& programPath, const platform::EnvLookup& env);
@@ -43,5 +46,11 @@ Result ApplyAutoStart(int autoStart, const std::string& programPath,
                       const platform::EnvLookup& env);
 // The same in the backend's environment.
 Result ApplyAutoStart(int autoStart, const std::string& programPath);
+
+#ifdef _WIN32
+// The Run value's part of ApplyAutoStart for the installed copy `program`, in the user store
+// `store` (platform/UserStore.h): 1 writes the value, 0 removes it, anything else leaves it.
+Result ApplyRunValue(int autoStart, const std::string& program, const std::string& store);
+#endif
 
 }  // namespace autostart

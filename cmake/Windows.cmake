@@ -5,7 +5,7 @@
 #
 # Left out until they have a Windows form: the GTK backend and the product executable, every
 # file that draws (cairo and pango), and the platform files written against POSIX (files,
-# folders, processes, the settings lock, code page 936 through iconv).
+# processes, the settings lock, code page 936 through iconv).
 
 find_package(ZLIB REQUIRED)
 find_package(pugixml CONFIG REQUIRED)
@@ -32,15 +32,15 @@ set(MRVQ_CAIRO_TYPES ${CMAKE_SOURCE_DIR}/cmake/windows/cairo-types)
 set(MRVQ_PORTABLE_SOURCES
   # platform layer: the portable core and the headless backend's browser and tray
   platform/CommandLine.cpp platform/Core.cpp platform/Folders.cpp platform/Origin.cpp
-  platform/Platform.cpp platform/Resources.cpp platform/SystemBackend.cpp platform/UserStore.cpp
-  platform/Utf8.cpp platform/FlushBatch.cpp platform/IniStore.cpp
+  platform/Platform.cpp platform/Resources.cpp platform/SystemBackend.cpp platform/Utf8.cpp
+  platform/FlushBatch.cpp platform/IniStore.cpp
   platform/headless/HeadlessBrowser.cpp platform/headless/HeadlessTray.cpp
   # start-up and settings
-  app/AutoStart.cpp app/CIniSettings.cpp app/HostSettings.cpp app/ProcessUtils.cpp
-  app/Startup.cpp
+  app/AutoStart.cpp app/AutoStartRun.cpp app/CIniSettings.cpp app/HostSettings.cpp
+  app/ProcessUtils.cpp app/Startup.cpp
   # installation and the uninstall manifest
-  install/InstallPlan.cpp install/Installer.cpp install/Uninstaller.cpp
-  install/UnistManifest.cpp
+  install/InstallPlan.cpp install/Installer.cpp install/PlanInstall.cpp install/UninstallPlan.cpp
+  install/Uninstaller.cpp install/UnistManifest.cpp
   # HTTP and the heartbeat
   net/CHttpClient.cpp net/Heartbeat.cpp
   # the zip layer and the plug-in package
@@ -61,6 +61,8 @@ set(MRVQ_WIN32_SOURCES
   platform/win32/api/Files.cpp platform/win32/FileSystem.cpp platform/win32/FileReplace.cpp
   platform/win32/InstallFiles.cpp platform/win32/IniFile.cpp
   # the shell: special folders, the registry, shortcuts, starting with the system
+  platform/win32/api/Shell.cpp platform/win32/SpecialFolders.cpp platform/win32/Shortcut.cpp
+  platform/win32/UserStore.cpp
   # processes, the customer-service library, memory, the Internet cache
 )
 add_library(mrvq_portable STATIC ${MRVQ_PORTABLE_SOURCES} ${MRVQ_WIN32_SOURCES})
@@ -68,6 +70,13 @@ target_include_directories(mrvq_portable PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINA
                                                 ${MRVQ_CAIRO_TYPES})
 target_link_libraries(mrvq_portable PUBLIC pugixml::pugixml Threads::Threads
                                     PRIVATE CURL::libcurl mrvq_minizip)
+# The shell's libraries: known folders and links (shell32, ole32, uuid), the registry
+# (advapi32), message boxes (user32).
+target_link_libraries(mrvq_portable PUBLIC shell32 ole32 uuid advapi32 user32)
+
+# Resources: the same lists as on Linux, as .rc files (cmake/WindowsResources.cmake).
+enable_language(RC)
+include(cmake/WindowsResources.cmake)
 
 # The unit tests whose code under test is all in mrvq_portable, run under Wine
 # (CMAKE_CROSSCOMPILING_EMULATOR, cmake/wine-run.sh).
@@ -82,19 +91,48 @@ add_executable(mrvq_win_unit_tests
   tests/unit/FileSystemTest.cpp tests/unit/UnistManifestTest.cpp
   # tests of the Win32 forms only, and what the tests stage on Windows
   tests/unit/win32/WideTest.cpp tests/unit/win32/FolderLockTest.cpp
+  tests/unit/win32/ShellTest.cpp tests/unit/win32/UninstallPlanTest.cpp
   tests/support/win32/WinTestSupport.cpp)
+# The resources the Linux tests link, through the module's own resources here.
+mrvq_add_win_resources(mrvq_win_unit_tests LISTS
+  ${CMAKE_SOURCE_DIR}/tests/unit/fixtures/resources.txt ${CMAKE_SOURCE_DIR}/res/resources.txt)
 target_link_libraries(mrvq_win_unit_tests PRIVATE mrvq_portable GTest::gtest GTest::gmock
                                                   GTest::gtest_main mrvq_minizip)
 # The tests are listed when ctest runs, so building needs no Wine.
 gtest_discover_tests(mrvq_win_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                      PROPERTIES LABELS unit)
 
+# The uninstaller, with its questions in MessageBoxW. Its sources and resources are compiled
+# with the build; the program links once the file functions it removes with
+# (platform/InstallFiles.h) and the process list have their Win32 forms: `ninja unists` until
+# then.
+mrvq_program_rc(unists_rc unists.exe "Aurvane uninstaller")
+add_library(mrvq_unists_objects OBJECT tools/unists/main.cpp tools/unists/SystemWin32.cpp)
+target_link_libraries(mrvq_unists_objects PRIVATE mrvq_portable)
+mrvq_add_win_resources(mrvq_unists_objects RC ${unists_rc} DEPENDS mrvq_program_ico)
+add_executable(unists EXCLUDE_FROM_ALL $<TARGET_OBJECTS:mrvq_unists_objects>)
+target_link_libraries(unists PRIVATE mrvq_portable)
+# A program with no console of its own: it asks through message boxes.
+target_link_options(unists PRIVATE -mwindows)
+
+# The product's resources, as objects the executable links once it builds here: its icon,
+# version information and manifest, and the resource lists it carries on Linux that exist for
+# Windows so far: the skin and the icon (res/). Left out until they build for Windows: the
+# uninstaller (UNISTS 136, cmake/windows/unists-resources.txt, once `unists` links) and the
+# plug-in package (PLUGIN 159, plugins/lumichat: the customer-service library as a DLL). The
+# web-process extension belongs to the GTK backend and has no Windows form.
+mrvq_program_rc(product_rc mrxolbendifavq.exe "Aurvane")
+add_library(mrvq_product_resources OBJECT)
+target_link_libraries(mrvq_product_resources PRIVATE mrvq_portable)
+mrvq_add_win_resources(mrvq_product_resources LISTS ${CMAKE_SOURCE_DIR}/res/resources.txt
+                       RC ${product_rc} DEPENDS mrvq_program_ico)
+
 # Survey (not built by default): every source of the platform layer, the system, the unit tests
 # and the programs, each compiled on its own, to see what still fails for Windows:
 #   ninja -C <folder> -k 0 mrvq_win_survey 2>&1 | grep '^FAILED'
 file(GLOB_RECURSE survey CONFIGURE_DEPENDS platform/*.cpp app/*.cpp install/*.cpp package/*.cpp
   web/*.cpp net/*.cpp ui/*.cpp tests/unit/*.cpp tools/unists/*.cpp plugins/lumichat/*.cpp)
-list(FILTER survey EXCLUDE REGEX "/platform/gtk/")
+list(FILTER survey EXCLUDE REGEX "/platform/gtk/|/tools/unists/SystemGtk\\.cpp$")
 add_library(mrvq_win_survey OBJECT EXCLUDE_FROM_ALL ${survey})
 target_include_directories(mrvq_win_survey PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated
                                                    ${MRVQ_CAIRO_TYPES})

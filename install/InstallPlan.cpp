@@ -2,11 +2,10 @@
 
 #include <cstdint>
 
-#include "app/CIniSettings.h"
 #include "app/HostSettings.h"
 #include "platform/Ascii.h"
-#include "platform/DesktopEntry.h"
 #include "platform/FileNames.h"
+#include "platform/NativePath.h"
 
 namespace install {
 
@@ -21,7 +20,7 @@ std::string ShortcutFolderFor(std::string_view startMenu) {
 }
 
 std::string UninstallLinkName() {
-  return std::string("卸载") + kProductName + ".desktop";
+  return std::string("卸载") + kProductName + platform::kShortcutExtension;
 }
 
 std::string UninstallKeyPath() {
@@ -64,8 +63,8 @@ NamedValues InstallConfigKeys(std::string_view fileName) {
 NamedValues UninstallEntryValues(std::string_view installFolder, std::string_view homeAddress) {
   const std::string folder(installFolder);
   return {{"DisplayName", kProductName},
-          {"UninstallString", folder + platform::kUninstallerName},
-          {"DisplayIcon", folder + kIconFileName},
+          {"UninstallString", platform::NativePath(folder + platform::kUninstallerName)},
+          {"DisplayIcon", platform::NativePath(folder + kDisplayIconFileName)},
           {"URLInfoAbout", std::string(homeAddress)},
           {"Publisher", kPublisher},
           {"PRODUCT_Version", kProductVersion}};
@@ -75,31 +74,8 @@ std::string GameHomeAddress(const HostSettings& hosts) {
   return "http://" + hosts.gameHost + "/";
 }
 
-std::optional<std::string> DesktopEntryText(std::string_view name, std::string_view target,
-                                            std::string_view icon) {
-  return platform::DesktopEntryText(
-      {std::string(name), std::string(target), {}, std::string(icon)});
-}
-
-InstallPlan PlanInstall(const InstallInputs& in) {
-  InstallPlan plan;
-  plan.installFolder = InstallFolderFor(in.appData);
-  if (!plan.installFolder.empty()) {
-    plan.installedExe = plan.installFolder + platform::kExecutableName;
-    plan.uninstaller = plan.installFolder + platform::kUninstallerName;
-    plan.configFile = plan.installFolder + kConfigFileName;
-    plan.manifestFolder = plan.installFolder + "unist";
-    plan.iconFile = plan.installFolder + kIconFileName;
-  }
-  plan.shortcutFolder = ShortcutFolderFor(in.startMenu);
-  if (!plan.shortcutFolder.empty()) {
-    plan.menuGameLink = plan.shortcutFolder + "/" + platform::kShortcutName;
-    plan.menuUninstallLink = plan.shortcutFolder + "/" + UninstallLinkName();
-  }
-  if (!in.desktop.empty()) plan.desktopGameLink = in.desktop + "/" + platform::kShortcutName;
-  plan.fileName = StorableFileName(FileNameOf(in.modulePath));
-  plan.uid = CIniSettings::SplitInstallerName(plan.fileName).first;
-  return plan;
+std::string LoginStartCommand(std::string_view program) {
+  return platform::WindowsCommandLine(program, {"-hh"});
 }
 
 }  // namespace install

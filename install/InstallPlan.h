@@ -24,10 +24,20 @@ inline constexpr const char* kGameId = "317";
 inline constexpr const char* kMenuGroupName = "程序";
 // The program's icon, written beside the installed copy.
 inline constexpr const char* kIconFileName = "FerrinAurvane.png";
+// The file whose icon the list of installed programs shows: on Windows the installed copy, which
+// carries the icon (the list shows icons of .ico files and programs, not PNG images).
+#ifdef _WIN32
+inline constexpr const char* kDisplayIconFileName = "mrxolbendifavq.exe";
+#else
+inline constexpr const char* kDisplayIconFileName = kIconFileName;
+#endif
 inline constexpr const char* kConfigFileName = "static.ini";
 // The uninstall entry's key lies below this key of the user store.
 inline constexpr const char* kUninstallKeyRoot =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+// On Windows the program starts at log-in through a value of this key, named
+// platform::kAutostartEntryName, holding LoginStartCommand of the installed copy.
+inline constexpr const char* kRunKeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 using NamedValues = std::vector<std::pair<std::string, std::string>>;
 
@@ -78,15 +88,21 @@ std::string StorableFileName(std::string_view name);
 
 // The configuration keys the installation writes, in order.
 NamedValues InstallConfigKeys(std::string_view fileName);
-// The uninstall entry's values, in order.
+// The uninstall entry's values, in order; paths as the system's readers take them ("\" on
+// Windows).
 NamedValues UninstallEntryValues(std::string_view installFolder, std::string_view homeAddress);
 // The game's home page: the root of the game site.
 std::string GameHomeAddress(const HostSettings& hosts);
 
 // A menu or desktop shortcut that starts `target` with no arguments, titled `name`, with the icon
 // file `icon` ("" for none). Nothing when a path cannot be written into one (a control character
-// other than a tab or a line break, or text that is not UTF-8).
+// other than a tab or a line break, or text that is not UTF-8). Linux: the text of the desktop
+// entry the installer writes (install/DesktopEntries.cpp).
 std::optional<std::string> DesktopEntryText(std::string_view name, std::string_view target,
                                             std::string_view icon);
+
+// The command line that starts `program` hidden at log-in on Windows: its path quoted, with "\",
+// then "-hh".
+std::string LoginStartCommand(std::string_view program);
 
 }  // namespace install

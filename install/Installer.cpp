@@ -8,7 +8,6 @@
 #include "app/ProcessUtils.h"
 #include "install/InstallPlan.h"
 #include "install/UnistManifest.h"
-#include "platform/DesktopEntry.h"
 #include "platform/FileNames.h"
 #include "platform/FileReplace.h"
 #include "platform/Folders.h"
@@ -16,6 +15,7 @@
 #include "platform/InstallFiles.h"
 #include "platform/Platform.h"
 #include "platform/Resources.h"
+#include "platform/Shortcut.h"
 #include "platform/UserStore.h"
 #include "platform/Utf8.h"
 
@@ -33,8 +33,8 @@ bool IsInstalledCopy() {
          platform::ReadProfileString(config, CIniSettings::kSection, "inner", "") == "1";
 }
 
-// Writes the program's icon beside the installed copy; answers the icon file the desktop
-// entries show, or "" when there is none to show.
+// Writes the program's icon beside the installed copy; answers the icon file the shortcuts
+// show, or "" when there is none to show.
 std::string WriteProgramIcon(const install::InstallPlan& plan) {
   const platform::ResourceBytes bytes = platform::FindResource(kIconResourceType, kIconResourceId);
   if (!bytes.empty()) {
@@ -44,12 +44,9 @@ std::string WriteProgramIcon(const install::InstallPlan& plan) {
   return platform::FileExists(plan.iconFile) ? plan.iconFile : "";
 }
 
-// Desktops start only desktop entries marked executable from the desktop folder, so both
-// entries get the bit.
-bool SaveDesktopEntry(const std::string& path, const std::string& title, const std::string& target,
-                      const std::string& icon) {
-  const std::optional<std::string> text = install::DesktopEntryText(title, target, icon);
-  return text && platform::ReplaceFile(path, *text, {.mode = 0755});
+bool SaveShortcut(const std::string& path, const std::string& title, const std::string& target,
+                  const std::string& icon) {
+  return platform::SaveShortcut(path, {title, target, {}, "", icon});
 }
 
 // Tells the player why nothing was installed: on the standard error and, where a display can be
@@ -79,9 +76,9 @@ void ReportRefusal(CYxGameWeb& app, const std::string& installFolder,
   }
 }
 
-// The title a desktop shows for an entry: its file name without the extension.
+// The title a desktop shows for a shortcut: its file name without the extension.
 std::string LinkTitle(const std::string& linkName) {
-  const std::string extension = ".desktop";
+  const std::string extension = platform::kShortcutExtension;
   if (linkName.size() > extension.size() && linkName.ends_with(extension)) {
     return linkName.substr(0, linkName.size() - extension.size());
   }
@@ -98,7 +95,7 @@ BOOL CreateShortcut(CYxGameWeb& app, const std::string& target, const std::strin
   platform::CreateFolders(folder);
   const std::string title = LinkTitle(linkName);
   const std::string menuLink = folder + "/" + linkName;
-  SaveDesktopEntry(menuLink, title, target, icon);
+  SaveShortcut(menuLink, title, target, icon);
   AddUnistEntry(app, menuLink, UNIST_FILE);
   if (onDesktop) {
     // A desktop folder that does not exist is not made: without one, nothing shows desktop
@@ -106,7 +103,7 @@ BOOL CreateShortcut(CYxGameWeb& app, const std::string& target, const std::strin
     const std::string desktop = platform::GetSpecialFolderPath(platform::SpecialFolder::kDesktop);
     if (!desktop.empty()) {
       const std::string desktopLink = desktop + "/" + linkName;
-      SaveDesktopEntry(desktopLink, title, target, icon);
+      SaveShortcut(desktopLink, title, target, icon);
       AddUnistEntry(app, desktopLink, UNIST_FILE);
     }
   }
@@ -146,10 +143,9 @@ BOOL CheckAndInstall(CYxGameWeb& app) {
   });
   // Without an application-data folder there is nowhere to install to.
   if (plan.installFolder.empty()) return FALSE;
-  // A folder no desktop entry can name would hold a program nothing starts: nothing is installed,
-  // and the player learns why.
-  if (const platform::PathProblem problem =
-          platform::ProblemNaming(plan.installFolder, platform::EntryUse::kShortcut);
+  // A folder no shortcut can name would hold a program nothing starts: nothing is installed, and
+  // the player learns why.
+  if (const platform::PathProblem problem = platform::ShortcutProblem(plan.installFolder);
       problem != platform::PathProblem::kNone) {
     ReportRefusal(app, plan.installFolder, problem);
     return FALSE;
@@ -164,12 +160,15 @@ BOOL CheckAndInstall(CYxGameWeb& app) {
   WriteUninstaller(plan.installFolder);
   AddUnistEntry(app, plan.installedExe, UNIST_FILE);
   // The installed copy writes its autostart entry later, when the player asks for it; the
-  // uninstaller takes it away with the rest.
+  // uninstaller takes it away with the rest. (Windows: a value of the Run key, which the
+  // uninstaller removes with the uninstall key.)
+#ifndef _WIN32
   if (const std::string autostart =
           platform::GetSpecialFolderPath(platform::SpecialFolder::kAutostart);
       !autostart.empty()) {
     AddUnistEntry(app, autostart + "/" + platform::kAutostartEntryName, UNIST_FILE);
   }
+#endif
 
   CIniSettings config;
   config.SetPath(plan.configFile);
@@ -184,7 +183,7 @@ BOOL CheckAndInstall(CYxGameWeb& app) {
   // The process check runs only when its answer matters.
   const bool quiet = app.m_strCmdLine == "/s";
   const std::optional<std::string> parameters = install::InstalledCopyParameters(
-      app.m_strCmdLine, !quiet && IsProcessRunning(platform::kExecutableName));
+      app.m_strCmdLine, !quiet && IsProcessRunning(platform::kExecutableFileName));
   if (parameters) platform::StartDetached(plan.installedExe, *parameters, plan.installFolder);
 
   AddUnistEntry(app, plan.configFile, UNIST_FILE);

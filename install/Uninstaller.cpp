@@ -3,84 +3,70 @@
 #include <algorithm>
 
 #include "install/InstallPlan.h"
+#include "install/UninstallRules.h"
 #include "install/UnistManifest.h"
 #include "package/PluginPackage.h"
 #include "platform/Ascii.h"
 #include "platform/FileNames.h"
 #include "platform/InstallFiles.h"
+#include "platform/Platform.h"
+#include "platform/Shortcut.h"
 #include "platform/UserStore.h"
 
 namespace install {
+
+using rules::IsInside;
+using rules::IsPlainPath;
+using rules::ParentOf;
+using rules::Roots;
+using rules::RootsOf;
+using rules::UsableRoot;
+
 namespace {
 
 // A manifest is a few kilobytes.
 constexpr size_t kMaxManifestBytes = 1u << 20;
 
-// An absolute path without "." or ".." parts, doubled or trailing "/": what it names can be told
-// from its text alone.
-bool IsPlainPath(std::string_view path) {
-  if (path.size() < 2 || path.front() != '/' || path.back() == '/') return false;
-  size_t start = 1;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view part = path.substr(start, end - start);
-    if (part.empty() || part == "." || part == "..") return false;
-    start = end + 1;
+// Whether the shortcut at `path` starts a program in the install folder. On Windows a link keeps
+// its target as written, so the uninstaller reads it back and leaves a link of the same name
+// that another program put there; Linux recognises its entries by name and folder alone.
+bool StartsInstalledProgram([[maybe_unused]] const std::string& path,
+                            [[maybe_unused]] const std::string& installRoot) {
+#ifdef _WIN32
+  const std::optional<platform::Shortcut> shortcut = platform::ReadShortcut(path);
+  // A file that is no link is left too: nothing of it says it is the installation's.
+  if (!shortcut) return !platform::FileExists(path);
+  std::string target = shortcut->target;
+  for (char& c : target) {
+    if (c == '\\') c = '/';
   }
+  return IsPlainPath(target) && IsInside(target, installRoot);
+#else
   return true;
+#endif
 }
 
-// The folder a root may be: a plain path other than "/"; "" when it is not usable.
-std::string UsableRoot(const std::string& folder) {
-  std::string root = folder;
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
-  return IsPlainPath(root) ? root : "";
-}
-
-bool IsInside(std::string_view path, std::string_view root) {
-  return !root.empty() && path.size() > root.size() + 1 && path.starts_with(root) &&
-         path[root.size()] == '/';
-}
-
-std::string ParentOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos || slash == 0 ? "" : path.substr(0, slash);
-}
-
-struct Roots {
-  std::string install;
-  std::string menu;
-  std::string desktop;
-  std::string autostart;
-};
-
-Roots RootsOf(const UninstallFolders& folders) {
-  Roots roots{UsableRoot(folders.installFolder), UsableRoot(folders.menuFolder),
-              UsableRoot(folders.desktopFolder), UsableRoot(folders.autostartFolder)};
-  if (!IsInstallFolder(roots.install)) roots.install.clear();
-  return roots;
+// Windows: the log-in start's value of the Run key, when it starts the installed copy (another
+// program's value of the same name stays).
+void RemoveLoginStart([[maybe_unused]] const std::string& store,
+                      [[maybe_unused]] const std::string& installRoot,
+                      [[maybe_unused]] UninstallReport* report) {
+#ifdef _WIN32
+  if (installRoot.empty()) return;
+  const std::string ours = LoginStartCommand(installRoot + "/" + platform::kExecutableFileName);
+  const std::string value =
+      platform::GetUserString(store, kRunKeyPath, platform::kAutostartEntryName, "");
+  if (value.empty() || !platform::AsciiEqualsIgnoreCase(value, ours)) return;
+  const std::string what = std::string(kRunKeyPath) + "\\" + platform::kAutostartEntryName;
+  if (platform::DeleteUserValue(store, kRunKeyPath, platform::kAutostartEntryName)) {
+    report->removed.push_back(what);
+  } else {
+    report->failed.push_back(what);
+  }
+#endif
 }
 
 }  // namespace
-
-std::vector<OwnDesktopEntry> OwnDesktopEntries(const UninstallFolders& folders) {
-  const Roots roots = RootsOf(folders);
-  std::vector<OwnDesktopEntry> entries;
-  if (!roots.menu.empty()) {
-    const std::string tree = ShortcutFolderFor(roots.menu);
-    entries.push_back({tree + "/" + platform::kShortcutName, roots.menu});
-    entries.push_back({tree + "/" + UninstallLinkName(), roots.menu});
-  }
-  if (!roots.desktop.empty()) {
-    entries.push_back({roots.desktop + "/" + platform::kShortcutName, roots.desktop});
-  }
-  // The installed copy's start with the desktop session.
-  if (!roots.autostart.empty()) {
-    entries.push_back({roots.autostart + "/" + platform::kAutostartEntryName, roots.autostart});
-  }
-  return entries;
-}
 
 UninstallFolders UninstallFoldersFor(const std::string& selfPath, const platform::EnvLookup& env) {
   UninstallFolders folders;
@@ -101,18 +87,15 @@ UninstallFolders UninstallFoldersFor(const std::string& selfPath, const platform
     if (!root.empty()) folders.ownFolders.push_back({root, root + "/" + platform::kExecutableName});
   };
   own(platform::SpecialFolderPath(platform::SpecialFolder::kAppData, env));
-  // The engine's disk cache is the program's folder in the cache base folder.
+  // The engine's disk cache is the program's folder in the cache base folder. (Windows' Internet
+  // cache is the system's, shared with every program: its entries are cleared by address, never
+  // removed as a folder.)
+#ifndef _WIN32
   own(ParentOf(platform::SpecialFolderPath(platform::SpecialFolder::kInternetCache, env)));
+#endif
   own(platform::AbsoluteEnvPath(env, "XDG_RUNTIME_DIR").value_or(""));
   return folders;
 }
-
-bool IsInstallFolder(const std::string& folder) {
-  const std::string root = UsableRoot(folder);
-  const std::string tail = std::string("/") + kDataFolderName + "/" + platform::kExecutableName;
-  return !root.empty() && root.size() > tail.size() && root.ends_with(tail);
-}
-
 std::optional<std::vector<__UNISTINFO>> ReadInstalledManifest(const std::string& installFolder) {
   std::string text;
   const std::string path =
@@ -120,59 +103,6 @@ std::optional<std::vector<__UNISTINFO>> ReadInstalledManifest(const std::string&
   if (!platform::ReadSmallFile(path, kMaxManifestBytes, &text)) return std::nullopt;
   return ParseUnistXml(text);
 }
-
-std::string ManifestName(const std::vector<__UNISTINFO>& entries, int type,
-                         const std::string& fallback) {
-  for (const __UNISTINFO& e : entries) {
-    if (e.Type == type) return e.Name;
-  }
-  return fallback;
-}
-
-UninstallPlan PlanUninstall(const std::vector<__UNISTINFO>& entries,
-                            const UninstallFolders& folders) {
-  const Roots roots = RootsOf(folders);
-  const std::vector<OwnDesktopEntry> desktopEntries = OwnDesktopEntries(folders);
-  UninstallPlan plan;
-  for (const __UNISTINFO& e : entries) {
-    switch (e.Type) {
-      case UNIST_FILE: {
-        const auto own = std::find_if(desktopEntries.begin(), desktopEntries.end(),
-                                      [&](const OwnDesktopEntry& d) { return d.path == e.Name; });
-        if (!IsPlainPath(e.Name)) {
-          plan.refused.push_back(e.Name);
-        } else if (IsInside(e.Name, roots.install)) {
-          plan.steps.push_back({UninstallAction::kRemoveFile, e.Name, roots.install});
-        } else if (own != desktopEntries.end()) {
-          plan.steps.push_back({UninstallAction::kRemoveFile, e.Name, own->root});
-        } else {
-          plan.refused.push_back(e.Name);
-        }
-        break;
-      }
-      case UNIST_FOLDER:
-        if (IsPlainPath(e.Name) && IsInside(e.Name, roots.install)) {
-          plan.steps.push_back({UninstallAction::kRemoveFolder, e.Name, roots.install});
-        } else {
-          plan.refused.push_back(e.Name);
-        }
-        break;
-      case UNIST_REGKEY:
-        if (platform::AsciiEqualsIgnoreCase(e.Name, platform::kExecutableName) &&
-            !folders.userStore.empty()) {
-          plan.steps.push_back({UninstallAction::kDeleteUserKey, UninstallKeyPath(), ""});
-        } else {
-          plan.refused.push_back(e.Name);
-        }
-        break;
-      default:
-        // Names only: the product, its abbreviation, the user and the executable.
-        break;
-    }
-  }
-  return plan;
-}
-
 UninstallReport RunUninstall(const std::vector<__UNISTINFO>& entries,
                              const UninstallFolders& folders, const std::string& selfPath) {
   const Roots roots = RootsOf(folders);
@@ -199,6 +129,10 @@ UninstallReport RunUninstall(const std::vector<__UNISTINFO>& entries,
   for (const UninstallStep& step : plan.steps) {
     switch (step.action) {
       case UninstallAction::kRemoveFile:
+        if (step.root != roots.install && !StartsInstalledProgram(step.target, roots.install)) {
+          report.refused.push_back(step.target);
+          break;
+        }
         note(platform::RemoveFileInside(step.root, step.target), step.target);
         if (step.root == roots.menu) menuFolders.push_back(ParentOf(step.target));
         break;
@@ -211,6 +145,7 @@ UninstallReport RunUninstall(const std::vector<__UNISTINFO>& entries,
         } else {
           report.failed.push_back(step.target);
         }
+        RemoveLoginStart(folders.userStore, roots.install, &report);
         break;
     }
   }
@@ -266,5 +201,4 @@ UninstallReport RunUninstall(const std::vector<__UNISTINFO>& entries,
   }
   return report;
 }
-
 }  // namespace install

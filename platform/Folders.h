@@ -1,4 +1,6 @@
-// The current user's special folders, from the XDG base-directory variables.
+// The current user's special folders: on Linux from the XDG base-directory variables, on Windows
+// the shell's known folders (SHGetKnownFolderPath), written with "/" like every path the program
+// joins ("C:/Users/玩家/AppData/Roaming").
 #pragma once
 
 #include <functional>
@@ -8,11 +10,14 @@
 namespace platform {
 
 enum class SpecialFolder {
-  kAppData,        // $XDG_DATA_HOME, else ~/.local/share
-  kStartMenu,      // the applications menu folder: <AppData>/applications
-  kDesktop,        // XDG_DESKTOP_DIR of user-dirs.dirs, else ~/Desktop
-  kInternetCache,  // the browser engine's disk cache: $XDG_CACHE_HOME/mrxolbendifavq
-  kAutostart,      // programs the desktop starts at log-in: $XDG_CONFIG_HOME/autostart
+  kAppData,        // $XDG_DATA_HOME, else ~/.local/share; Windows: roaming application data
+  kStartMenu,      // the applications menu folder: <AppData>/applications; Windows: the start
+                   // menu's Programs
+  kDesktop,        // XDG_DESKTOP_DIR of user-dirs.dirs, else ~/Desktop; Windows: the desktop
+  kInternetCache,  // the browser engine's disk cache: $XDG_CACHE_HOME/mrxolbendifavq; Windows:
+                   // the Internet cache (the system's, shared with other programs)
+  kAutostart,      // programs the desktop starts at log-in: $XDG_CONFIG_HOME/autostart;
+                   // Windows: the Startup folder (the program itself starts through the Run key)
 };
 
 using EnvLookup = std::function<std::optional<std::string>(const char*)>;
@@ -27,7 +32,8 @@ std::optional<std::string> XdgBaseFolder(const EnvLookup& env, const char* var,
                                          const char* fallback);
 
 // The folder's path without a trailing "/", or "" when neither its XDG variable nor HOME gives
-// one.
+// one. On Windows the folders are the user's, not the environment's: `env` is not consulted, and
+// "" means the shell could not resolve the folder.
 std::string SpecialFolderPath(SpecialFolder folder, const EnvLookup& env);
 // The same, from the backend's environment.
 std::string GetSpecialFolderPath(SpecialFolder folder);

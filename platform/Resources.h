@@ -1,6 +1,7 @@
 // Resources carried inside the executable, looked up by type ("PNG", "ICON", "PLUGIN",
 // "UNISTS", ...) and numeric id. The build links the bytes in and registers them before main
-// runs; tests register their own and may remove one to see what a missing resource does.
+// runs (on Windows from the module's own resources, which the build makes from the same lists);
+// tests register their own and may remove one to see what a missing resource does.
 #pragma once
 
 #include <cstdint>

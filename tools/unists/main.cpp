@@ -8,18 +8,13 @@
 // Exit codes: 0 removed, 1 no installation found, 2 the program is running, 3 declined,
 // 4 something could not be removed, 64 bad arguments.
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "install/InstallPlan.h"
 #include "install/Uninstaller.h"
-#include "platform/Ascii.h"
 #include "platform/FileNames.h"
-#include "platform/Platform.h"
-#include "platform/Posix.h"
-#include "platform/gtk/GtkBackend.h"
+#include "tools/unists/System.h"
 
 namespace {
 
@@ -30,52 +25,29 @@ constexpr int kExitDeclined = 3;
 constexpr int kExitIncomplete = 4;
 constexpr int kExitUsage = 64;
 
-std::optional<std::string> Env(const char* name) {
-  const char* v = std::getenv(name);
-  if (v == nullptr) return std::nullopt;
-  return std::string(v);
-}
-
-// Whether the program runs, by the same rule the installation uses before starting it.
-bool ProgramRunning(const std::string& exeName) {
-  const auto processes = platform::posix::ListProcesses("/proc", 1024);
-  if (!processes) return false;
-  for (const platform::ProcessEntry& p : *processes) {
-    if (!p.exeName.empty() && platform::AsciiEqualsIgnoreCase(p.exeName, exeName)) return true;
-  }
-  return false;
-}
-
 class Reporter {
  public:
   explicit Reporter(bool quiet) : quiet_(quiet) {}
 
   // False when questions and reports cannot be shown (no display).
-  bool Open(int* argc, char*** argv) {
-    if (quiet_) return true;
-    backend_ = platform::gtk::CreateBackend(argc, argv);
-    if (!backend_) return false;
-    platform::SetBackend(backend_.get());
-    return true;
-  }
+  bool Open(int* argc, char*** argv) { return quiet_ || unists::OpenMessageBoxes(argc, argv); }
   void SetCaption(std::string caption) { caption_ = std::move(caption); }
 
   bool Ask(const std::string& question) {
     if (quiet_) return true;
-    return platform::MessageBox(kNoWindow, question, caption_, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return unists::ShowMessageBox(question, caption_, MB_YESNO | MB_ICONQUESTION) == IDYES;
   }
   void Tell(const std::string& text, UINT icon) {
     if (quiet_) {
       std::fprintf(stderr, "unists: %s\n", text.c_str());
       return;
     }
-    platform::MessageBox(kNoWindow, text, caption_, MB_OK | icon);
+    unists::ShowMessageBox(text, caption_, MB_OK | icon);
   }
 
  private:
   bool quiet_;
   std::string caption_ = "卸载";
-  std::unique_ptr<platform::Backend> backend_;
 };
 
 }  // namespace
@@ -99,8 +71,8 @@ int main(int argc, char** argv) {
     return kExitNoInstallation;
   }
 
-  const std::string self = platform::posix::ExecutablePath();
-  const install::UninstallFolders folders = install::UninstallFoldersFor(self, Env);
+  const std::string self = unists::SelfPath();
+  const install::UninstallFolders folders = install::UninstallFoldersFor(self, unists::Env);
   const auto manifest = install::IsInstallFolder(folders.installFolder)
                             ? install::ReadInstalledManifest(folders.installFolder)
                             : std::nullopt;
@@ -113,7 +85,8 @@ int main(int argc, char** argv) {
   reporter.SetCaption("卸载" + product);
   if (!reporter.Ask("确定要卸载" + product + "吗？")) return kExitDeclined;
 
-  if (ProgramRunning(install::ManifestName(*manifest, UNIST_EXENAME, platform::kExecutableName))) {
+  if (unists::ProgramRunning(
+          install::ManifestName(*manifest, UNIST_EXENAME, platform::kExecutableName))) {
     reporter.Tell(product + "正在运行，请先退出" + product + "再卸载。", MB_ICONWARNING);
     return kExitProgramRunning;
   }
