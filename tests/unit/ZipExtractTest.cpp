@@ -118,7 +118,9 @@ TEST_F(ZipExtractTest, FolderHelpers) {
 #endif
   EXPECT_TRUE(FolderExists(temp.path()));
   EXPECT_TRUE(FolderExists(temp.path() + "/"));
-  if (link) EXPECT_TRUE(FolderExists(temp / "link"));
+  if (link) {
+    EXPECT_TRUE(FolderExists(temp / "link"));
+  }
   EXPECT_FALSE(FolderExists(temp / "file"));
   EXPECT_FALSE(FolderExists(temp / "missing"));
 
