@@ -45,8 +45,11 @@ set(MRVQ_PORTABLE_SOURCES
   # the zip layer and the plug-in package
   package/PluginPackage.cpp package/ZipExtract.cpp package/ZipItemRules.cpp
   package/ZipReader.cpp package/ZipSource.cpp
-  # the game window's logic that does not draw
-  ui/game/GameAnimations.cpp ui/game/GameCaption.cpp ui/game/GameService.cpp
+  # the game window's logic that does not draw, the customer-service binding
+  ui/game/CServiceLibrary.cpp ui/game/GameAnimations.cpp ui/game/GameCaption.cpp
+  ui/game/GameService.cpp ui/game/ServiceLibraryPath.cpp
+  # cache clearing: the workers and the order of their steps
+  ui/launcher/CacheClearing.cpp
   # the script bridge and the browser host
   web/CJSDispatch.cpp web/CWebBrowser.cpp web/CWebCtrlInterFace.cpp web/ScriptText.cpp)
 
@@ -59,27 +62,68 @@ set(MRVQ_WIN32_SOURCES
   # files, the settings lock, code page 936
   # the shell: special folders, the registry, shortcuts, starting with the system
   # processes, the customer-service library, memory, the Internet cache
+  platform/win32/api/Cache.cpp platform/win32/api/CodePage.cpp platform/win32/api/Library.cpp
+  platform/win32/api/Process.cpp platform/win32/CacheClearing.cpp
+  platform/win32/CacheFolder.cpp platform/win32/Cp936.cpp
+  platform/win32/Posix.cpp platform/win32/SharedLibrary.cpp
 )
 add_library(mrvq_portable STATIC ${MRVQ_PORTABLE_SOURCES} ${MRVQ_WIN32_SOURCES})
 target_include_directories(mrvq_portable PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated
                                                 ${MRVQ_CAIRO_TYPES})
-target_link_libraries(mrvq_portable PUBLIC pugixml::pugixml Threads::Threads
+target_link_libraries(mrvq_portable PUBLIC pugixml::pugixml Threads::Threads psapi wininet
                                     PRIVATE CURL::libcurl mrvq_minizip)
+
+# The reference customer-service library, as the DLL the game window loads from its folder.
+add_library(Lumichat_yx SHARED plugins/lumichat/Lumichat.cpp platform/win32/Cp936.cpp
+            platform/win32/api/CodePage.cpp)
+target_include_directories(Lumichat_yx PRIVATE ${CMAKE_SOURCE_DIR})
+set_target_properties(Lumichat_yx PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden
+                      VISIBILITY_INLINES_HIDDEN ON)
+target_link_libraries(Lumichat_yx PRIVATE CURL::libcurl Threads::Threads)
 
 # The unit tests whose code under test is all in mrvq_portable, run under Wine
 # (CMAKE_CROSSCOMPILING_EMULATOR, cmake/wine-run.sh).
 enable_testing()
 include(GoogleTest)
 add_executable(mrvq_win_unit_tests
-  tests/unit/GameCaptionTest.cpp tests/unit/JSDispatchTest.cpp tests/unit/ScriptTextTest.cpp
-  tests/unit/StartupTest.cpp
+  tests/unit/Cp936Test.cpp tests/unit/GameCaptionTest.cpp tests/unit/JSDispatchTest.cpp
+  tests/unit/ScriptTextTest.cpp tests/unit/ServiceLibraryTest.cpp tests/unit/StartupTest.cpp
   # tests of the Win32 forms only
+  tests/unit/win32/CacheClearingWin32Test.cpp tests/unit/win32/ProcessTest.cpp
+  tests/unit/win32/LumichatDllTest.cpp tests/unit/win32/UrlCacheTest.cpp
   tests/unit/win32/WideTest.cpp)
 target_link_libraries(mrvq_win_unit_tests PRIVATE mrvq_portable GTest::gtest GTest::gmock
                                                   GTest::gtest_main)
+# A small console program that writes its arguments back, which the detached-start test starts.
+add_executable(mrvq_win_echo_args tests/unit/win32/echo_args.cpp)
+target_link_libraries(mrvq_win_echo_args PRIVATE mrvq_portable)
+target_link_options(mrvq_win_echo_args PRIVATE -municode)
+target_compile_definitions(mrvq_win_unit_tests PRIVATE
+  MRVQ_WIN_ECHO_ARGS="$<TARGET_FILE_NAME:mrvq_win_echo_args>"
+  MRVQ_LUMICHAT="$<TARGET_FILE_NAME:Lumichat_yx>")
+add_dependencies(mrvq_win_unit_tests mrvq_win_echo_args Lumichat_yx)
+# Stand-ins for the customer-service library, one per set of exports. The tests find them (and
+# the two programs above) by file name in the build folder, their working folder: the build's
+# own paths are Linux paths, which a Windows program does not read as they are.
+foreach(variant IN ITEMS full no_init no_setacc_ongetlok no_setlnk)
+  add_library(mrvq_fake_lumichat_${variant} MODULE tests/unit/fakes/FakeLumichat.cpp)
+  target_include_directories(mrvq_fake_lumichat_${variant} PRIVATE ${CMAKE_SOURCE_DIR})
+  if(variant STREQUAL "no_init")
+    target_compile_definitions(mrvq_fake_lumichat_${variant} PRIVATE FAKE_NO_INIT)
+  elseif(variant STREQUAL "no_setacc_ongetlok")
+    target_compile_definitions(mrvq_fake_lumichat_${variant} PRIVATE FAKE_NO_SETACC
+                                                                      FAKE_NO_ONGETLOK)
+  elseif(variant STREQUAL "no_setlnk")
+    target_compile_definitions(mrvq_fake_lumichat_${variant} PRIVATE FAKE_NO_SETLNK)
+  endif()
+  string(TOUPPER ${variant} upper)
+  target_compile_definitions(mrvq_win_unit_tests PRIVATE
+    MRVQ_FAKE_LUMICHAT_${upper}="$<TARGET_FILE_NAME:mrvq_fake_lumichat_${variant}>")
+  add_dependencies(mrvq_win_unit_tests mrvq_fake_lumichat_${variant})
+endforeach()
 # The tests are listed when ctest runs, so building needs no Wine.
 gtest_discover_tests(mrvq_win_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                     PROPERTIES LABELS unit)
+                     WORKING_DIRECTORY ${CMAKE_BINARY_DIR} PROPERTIES LABELS unit)
 
 # Survey (not built by default): every source of the platform layer, the system, the unit tests
 # and the programs, each compiled on its own, to see what still fails for Windows:

@@ -38,7 +38,7 @@ std::optional<std::string> Env(const char* name) {
 
 // Whether the program runs, by the same rule the installation uses before starting it.
 bool ProgramRunning(const std::string& exeName) {
-  const auto processes = platform::posix::ListProcesses("/proc", 1024);
+  const auto processes = platform::posix::ListProcesses(1024);
   if (!processes) return false;
   for (const platform::ProcessEntry& p : *processes) {
     if (!p.exeName.empty() && platform::AsciiEqualsIgnoreCase(p.exeName, exeName)) return true;
