@@ -90,7 +90,8 @@ add_executable(mrvq_win_unit_tests
   tests/unit/ScriptTextTest.cpp tests/unit/ServiceLibraryTest.cpp tests/unit/StartupTest.cpp
   # tests of the Win32 forms only
   tests/unit/win32/CacheClearingWin32Test.cpp tests/unit/win32/ProcessTest.cpp
-  tests/unit/win32/LumichatDllTest.cpp tests/unit/win32/UrlCacheTest.cpp
+  tests/unit/win32/FolderLinksTest.cpp tests/unit/win32/LumichatDllTest.cpp
+  tests/unit/win32/UrlCacheTest.cpp
   tests/unit/win32/WideTest.cpp)
 target_link_libraries(mrvq_win_unit_tests PRIVATE mrvq_portable GTest::gtest GTest::gmock
                                                   GTest::gtest_main)

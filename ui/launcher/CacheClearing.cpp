@@ -7,9 +7,6 @@
 #include "platform/Platform.h"
 #include "ui/game/GameAnimations.h"
 
-// The steps that depend on the system are in CacheClearingPosix.cpp (Linux) and
-// platform/win32/CacheClearing.cpp (Windows).
-
 CacheClearingJob CurrentCacheClearingJob() {
   CacheClearingJob job;
   job.folder = platform::GetSpecialFolderPath(platform::SpecialFolder::kInternetCache);

@@ -1,7 +1,7 @@
 // The cache folder step of cache clearing on Windows: what is deleted, what stays (desktop.ini
-// files and their folders, whatever a link inside points to), read-only files, and the folders
-// the clearing refuses. (The Linux descent, with its mounts and permissions, is tested in
-// CacheClearingTest.)
+// files and their folders), read-only files, and the folders the clearing refuses. Links inside
+// the folder are made with Win32 in FolderLinksTest. (The Linux descent, with its mounts and
+// permissions, is tested in CacheClearingTest.)
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -77,22 +77,6 @@ TEST_F(CacheFolderTest, EverythingGoesButDesktopIniAndTheFoldersThatKeepOne) {
     EXPECT_TRUE(Has(kept)) << kept;
   }
   EXPECT_FALSE(DeleteFolderContents(U8(root / "missing")));
-}
-
-TEST_F(CacheFolderTest, ALinkInsideIsRemovedAndWhatItPointsToStays) {
-  const fs::path outside = root / "outside";
-  fs::create_directories(outside / "sub");
-  std::ofstream(outside / "keep.txt") << "keep";
-  std::ofstream(outside / "sub/keep2.txt") << "keep";
-  std::error_code error;
-  fs::create_directory_symlink(outside, cache / "folder-link", error);
-  if (error) GTEST_SKIP() << "no folder links here: " << error.message();
-  fs::create_symlink(outside / "keep.txt", cache / "file-link", error);
-  EXPECT_TRUE(DeleteFolderContents(U8(cache)));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(cache / "folder-link")));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(cache / "file-link")));
-  EXPECT_TRUE(fs::exists(outside / "keep.txt"));
-  EXPECT_TRUE(fs::exists(outside / "sub/keep2.txt"));
 }
 
 TEST_F(CacheFolderTest, OnlyAPlainFolderBelowTheProfileIsCleared) {
