@@ -5,7 +5,7 @@
 #
 # Left out until they have a Windows form: the GTK backend and the product executable, every
 # file that draws (cairo and pango), and the platform files written against POSIX (files,
-# folders, processes, the settings lock, code page 936 through iconv).
+# folders, the settings lock).
 
 find_package(ZLIB REQUIRED)
 find_package(pugixml CONFIG REQUIRED)
