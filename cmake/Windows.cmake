@@ -132,7 +132,13 @@ gtest_discover_tests(mrvq_win_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEO
 file(GLOB_RECURSE survey CONFIGURE_DEPENDS platform/*.cpp app/*.cpp install/*.cpp package/*.cpp
   web/*.cpp net/*.cpp ui/*.cpp tests/unit/*.cpp tools/unists/*.cpp plugins/lumichat/*.cpp)
 list(FILTER survey EXCLUDE REGEX "/platform/gtk/")
+# The Linux forms of what has a Windows form of its own.
+list(FILTER survey EXCLUDE REGEX
+     "/(platform/Posix|platform/Cp936|platform/SharedLibrary|ui/launcher/CacheClearingPosix)\\.cpp$")
 add_library(mrvq_win_survey OBJECT EXCLUDE_FROM_ALL ${survey})
+# The tests' own programs, by name as in mrvq_win_unit_tests.
+get_target_property(test_definitions mrvq_win_unit_tests COMPILE_DEFINITIONS)
+target_compile_definitions(mrvq_win_survey PRIVATE ${test_definitions})
 target_include_directories(mrvq_win_survey PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated
                                                    ${MRVQ_CAIRO_TYPES})
 target_link_libraries(mrvq_win_survey PRIVATE pugixml::pugixml CURL::libcurl mrvq_minizip
