@@ -4,8 +4,11 @@
 
 #include "platform/Ascii.h"
 #include "platform/Platform.h"
+#include "platform/Posix.h"
 
-void EnableDebugPrivilege() {}
+void EnableDebugPrivilege() {
+  platform::posix::EnableDebugPrivilege();
+}
 
 BOOL IsProcessRunning(std::string_view exeName) {
   if (exeName.empty()) return FALSE;

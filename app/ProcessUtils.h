@@ -8,8 +8,9 @@
 // How many processes the search looks at, at most.
 inline constexpr size_t kMaxProcessesExamined = 1024;
 
-// Processes on this platform need no privilege to be inspected or trimmed by their own user, so
-// there is nothing to raise.
+// Raises the process's debug privilege where the system has one (Windows), so that the cache
+// clearing can open other processes with full access; on Linux processes need no privilege to
+// be inspected or trimmed by their own user, so there is nothing to raise.
 void EnableDebugPrivilege();
 
 // TRUE when a running process's executable has the file name `exeName` (the whole base name,

@@ -3,9 +3,8 @@
 # MinGW build of. It holds the parts that build for Windows so far: the portable core of the
 # platform layer and of the system, and the unit tests of those parts, run under Wine.
 #
-# Left out until they have a Windows form: the GTK backend and the product executable, every
-# file that draws (cairo and pango), and the platform files written against POSIX (files,
-# processes, the settings lock, code page 936 through iconv).
+# Left out until they have a Windows form: the GTK backend and the product executable (the
+# window backend), and every file that draws (cairo and pango).
 
 find_package(ZLIB REQUIRED)
 find_package(pugixml CONFIG REQUIRED)
@@ -46,8 +45,11 @@ set(MRVQ_PORTABLE_SOURCES
   # the zip layer and the plug-in package
   package/PluginPackage.cpp package/ZipExtract.cpp package/ZipItemRules.cpp
   package/ZipReader.cpp package/ZipSource.cpp
-  # the game window's logic that does not draw
-  ui/game/GameAnimations.cpp ui/game/GameCaption.cpp ui/game/GameService.cpp
+  # the game window's logic that does not draw, the customer-service binding
+  ui/game/CServiceLibrary.cpp ui/game/GameAnimations.cpp ui/game/GameCaption.cpp
+  ui/game/GameService.cpp ui/game/ServiceLibraryPath.cpp
+  # cache clearing: the workers and the order of their steps
+  ui/launcher/CacheClearing.cpp
   # the script bridge and the browser host
   web/CJSDispatch.cpp web/CWebBrowser.cpp web/CWebCtrlInterFace.cpp web/ScriptText.cpp)
 
@@ -64,11 +66,15 @@ set(MRVQ_WIN32_SOURCES
   platform/win32/api/Shell.cpp platform/win32/SpecialFolders.cpp platform/win32/Shortcut.cpp
   platform/win32/UserStore.cpp
   # processes, the customer-service library, memory, the Internet cache
+  platform/win32/api/Cache.cpp platform/win32/api/CodePage.cpp platform/win32/api/Library.cpp
+  platform/win32/api/Process.cpp platform/win32/CacheClearing.cpp
+  platform/win32/CacheFolder.cpp platform/win32/Cp936.cpp
+  platform/win32/Posix.cpp platform/win32/SharedLibrary.cpp
 )
 add_library(mrvq_portable STATIC ${MRVQ_PORTABLE_SOURCES} ${MRVQ_WIN32_SOURCES})
 target_include_directories(mrvq_portable PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated
                                                 ${MRVQ_CAIRO_TYPES})
-target_link_libraries(mrvq_portable PUBLIC pugixml::pugixml Threads::Threads
+target_link_libraries(mrvq_portable PUBLIC pugixml::pugixml Threads::Threads psapi wininet
                                     PRIVATE CURL::libcurl mrvq_minizip)
 # The shell's libraries: known folders and links (shell32, ole32, uuid), the registry
 # (advapi32), message boxes (user32).
@@ -78,13 +84,21 @@ target_link_libraries(mrvq_portable PUBLIC shell32 ole32 uuid advapi32 user32)
 enable_language(RC)
 include(cmake/WindowsResources.cmake)
 
+# The reference customer-service library, as the DLL the game window loads from its folder.
+add_library(Lumichat_yx SHARED plugins/lumichat/Lumichat.cpp platform/win32/Cp936.cpp
+            platform/win32/api/CodePage.cpp)
+target_include_directories(Lumichat_yx PRIVATE ${CMAKE_SOURCE_DIR})
+set_target_properties(Lumichat_yx PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden
+                      VISIBILITY_INLINES_HIDDEN ON)
+target_link_libraries(Lumichat_yx PRIVATE CURL::libcurl Threads::Threads)
+
 # The unit tests whose code under test is all in mrvq_portable, run under Wine
 # (CMAKE_CROSSCOMPILING_EMULATOR, cmake/wine-run.sh).
 enable_testing()
 include(GoogleTest)
 add_executable(mrvq_win_unit_tests
-  tests/unit/GameCaptionTest.cpp tests/unit/JSDispatchTest.cpp tests/unit/ScriptTextTest.cpp
-  tests/unit/StartupTest.cpp
+  tests/unit/Cp936Test.cpp tests/unit/GameCaptionTest.cpp tests/unit/JSDispatchTest.cpp
+  tests/unit/ScriptTextTest.cpp tests/unit/ServiceLibraryTest.cpp tests/unit/StartupTest.cpp
   # files, the settings store, the zip layer
   tests/unit/IniStoreTest.cpp tests/unit/ZipExtractTest.cpp tests/unit/ZipHostileTest.cpp
   tests/unit/ZipItemRulesTest.cpp tests/unit/ZipReaderTest.cpp tests/unit/InstallFilesTest.cpp
@@ -92,15 +106,45 @@ add_executable(mrvq_win_unit_tests
   # tests of the Win32 forms only, and what the tests stage on Windows
   tests/unit/win32/WideTest.cpp tests/unit/win32/FolderLockTest.cpp
   tests/unit/win32/ShellTest.cpp tests/unit/win32/UninstallPlanTest.cpp
+  tests/unit/win32/CacheClearingWin32Test.cpp tests/unit/win32/ProcessTest.cpp
+  tests/unit/win32/FolderLinksTest.cpp tests/unit/win32/LumichatDllTest.cpp
+  tests/unit/win32/UrlCacheTest.cpp
   tests/support/win32/WinTestSupport.cpp)
 # The resources the Linux tests link, through the module's own resources here.
 mrvq_add_win_resources(mrvq_win_unit_tests LISTS
   ${CMAKE_SOURCE_DIR}/tests/unit/fixtures/resources.txt ${CMAKE_SOURCE_DIR}/res/resources.txt)
 target_link_libraries(mrvq_win_unit_tests PRIVATE mrvq_portable GTest::gtest GTest::gmock
                                                   GTest::gtest_main mrvq_minizip)
+# A small console program that writes its arguments back, which the detached-start test starts.
+add_executable(mrvq_win_echo_args tests/unit/win32/echo_args.cpp)
+target_link_libraries(mrvq_win_echo_args PRIVATE mrvq_portable)
+target_link_options(mrvq_win_echo_args PRIVATE -municode)
+target_compile_definitions(mrvq_win_unit_tests PRIVATE
+  MRVQ_WIN_ECHO_ARGS="$<TARGET_FILE_NAME:mrvq_win_echo_args>"
+  MRVQ_LUMICHAT="$<TARGET_FILE_NAME:Lumichat_yx>")
+add_dependencies(mrvq_win_unit_tests mrvq_win_echo_args Lumichat_yx)
+# Stand-ins for the customer-service library, one per set of exports. The tests find them (and
+# the two programs above) by file name in the build folder, their working folder: the build's
+# own paths are Linux paths, which a Windows program does not read as they are.
+foreach(variant IN ITEMS full no_init no_setacc_ongetlok no_setlnk)
+  add_library(mrvq_fake_lumichat_${variant} MODULE tests/unit/fakes/FakeLumichat.cpp)
+  target_include_directories(mrvq_fake_lumichat_${variant} PRIVATE ${CMAKE_SOURCE_DIR})
+  if(variant STREQUAL "no_init")
+    target_compile_definitions(mrvq_fake_lumichat_${variant} PRIVATE FAKE_NO_INIT)
+  elseif(variant STREQUAL "no_setacc_ongetlok")
+    target_compile_definitions(mrvq_fake_lumichat_${variant} PRIVATE FAKE_NO_SETACC
+                                                                      FAKE_NO_ONGETLOK)
+  elseif(variant STREQUAL "no_setlnk")
+    target_compile_definitions(mrvq_fake_lumichat_${variant} PRIVATE FAKE_NO_SETLNK)
+  endif()
+  string(TOUPPER ${variant} upper)
+  target_compile_definitions(mrvq_win_unit_tests PRIVATE
+    MRVQ_FAKE_LUMICHAT_${upper}="$<TARGET_FILE_NAME:mrvq_fake_lumichat_${variant}>")
+  add_dependencies(mrvq_win_unit_tests mrvq_fake_lumichat_${variant})
+endforeach()
 # The tests are listed when ctest runs, so building needs no Wine.
 gtest_discover_tests(mrvq_win_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                     PROPERTIES LABELS unit)
+                     WORKING_DIRECTORY ${CMAKE_BINARY_DIR} PROPERTIES LABELS unit)
 
 # The uninstaller, with its questions in MessageBoxW. Its sources and resources are compiled
 # with the build; the program links once the file functions it removes with
@@ -133,7 +177,13 @@ mrvq_add_win_resources(mrvq_product_resources LISTS ${CMAKE_SOURCE_DIR}/res/reso
 file(GLOB_RECURSE survey CONFIGURE_DEPENDS platform/*.cpp app/*.cpp install/*.cpp package/*.cpp
   web/*.cpp net/*.cpp ui/*.cpp tests/unit/*.cpp tools/unists/*.cpp plugins/lumichat/*.cpp)
 list(FILTER survey EXCLUDE REGEX "/platform/gtk/|/tools/unists/SystemGtk\\.cpp$")
+# The Linux forms of what has a Windows form of its own.
+list(FILTER survey EXCLUDE REGEX
+     "/(platform/Posix|platform/Cp936|platform/SharedLibrary|ui/launcher/CacheClearingPosix)\\.cpp$")
 add_library(mrvq_win_survey OBJECT EXCLUDE_FROM_ALL ${survey})
+# The tests' own programs, by name as in mrvq_win_unit_tests.
+get_target_property(test_definitions mrvq_win_unit_tests COMPILE_DEFINITIONS)
+target_compile_definitions(mrvq_win_survey PRIVATE ${test_definitions})
 target_include_directories(mrvq_win_survey PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated
                                                    ${MRVQ_CAIRO_TYPES})
 target_link_libraries(mrvq_win_survey PRIVATE pugixml::pugixml CURL::libcurl mrvq_minizip

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/Utf8.h"
+
 namespace platform {
 namespace {
 
@@ -29,8 +31,9 @@ std::string Convert(const char* to, const char* from, std::string_view in,
     if (r != static_cast<size_t>(-1)) continue;
     if (errno == E2BIG) continue;
     // EILSEQ: invalid input or a character the target lacks; EINVAL: a truncated sequence at
-    // the end. Either way one unit is replaced and the conversion goes on after it.
-    size_t skip = errno == EILSEQ ? charLength(std::string_view(src, srcLeft)) : srcLeft;
+    // the end, whose bytes are each invalid. Either way one unit is replaced and the conversion
+    // goes on after it.
+    size_t skip = charLength(std::string_view(src, srcLeft));
     if (skip == 0 || skip > srcLeft) skip = 1;
     out += fallback;
     src += skip;
@@ -44,20 +47,11 @@ std::string Convert(const char* to, const char* from, std::string_view in,
   return out;
 }
 
-// The length of the valid UTF-8 character at the start of `s`, or 1 when it is not one.
+// The length of the valid UTF-8 character at the start of `s`, or 1 when none starts there: a
+// character the code page lacks is replaced whole, each byte of a broken sequence alone.
 size_t Utf8CharLength(std::string_view s) {
-  const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char c = b(0);
-  size_t n = c < 0x80             ? 1
-             : (c & 0xE0) == 0xC0 ? 2
-             : (c & 0xF0) == 0xE0 ? 3
-             : (c & 0xF8) == 0xF0 ? 4
-                                  : 0;
-  if (n == 0 || n > s.size()) return 1;
-  for (size_t i = 1; i < n; ++i) {
-    if ((b(i) & 0xC0) != 0x80) return 1;
-  }
-  return n;
+  const size_t n = Utf8SequenceLength(s, 0);
+  return n == 0 ? 1 : n;
 }
 
 }  // namespace

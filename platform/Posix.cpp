@@ -61,6 +61,12 @@ std::optional<std::vector<ProcessEntry>> ListProcesses(const std::string& procRo
   return out;
 }
 
+std::optional<std::vector<ProcessEntry>> ListProcesses(size_t max) {
+  return ListProcesses("/proc", max);
+}
+
+void EnableDebugPrivilege() {}
+
 bool StartDetached(const std::string& program, const std::vector<std::string>& args,
                    const std::string& workingFolder) {
   if (program.empty()) return false;

@@ -1,5 +1,7 @@
-// The real operating-system services the backends share: the process list over /proc, detached
-// program start, the running executable's path, the environment, local time, whole writes.
+// The real operating-system services the backends share: the process list, detached program
+// start, the process's crash behaviour, the running executable's path, the environment, local
+// time, whole writes. On Linux over POSIX and /proc (platform/Posix.cpp); on Windows over Win32
+// (platform/win32/Posix.cpp), under the same names.
 #pragma once
 
 #include <optional>
@@ -11,10 +13,20 @@
 
 namespace platform::posix {
 
-// Lists the processes under `procRoot` ("/proc" on a live system), in ascending id order, at most
-// `max` of them. A process whose executable cannot be read (another user's, a kernel thread)
-// has an empty exeName.
+// The system's running processes, in ascending id order, at most `max` of them (the lowest ids).
+// A process whose executable cannot be read (on Linux another user's, a kernel thread) has an
+// empty exeName. Nothing when the processes cannot be listed.
+std::optional<std::vector<ProcessEntry>> ListProcesses(size_t max);
+
+#ifndef _WIN32
+// The same for the processes under `procRoot`, a tree laid out as /proc.
 std::optional<std::vector<ProcessEntry>> ListProcesses(const std::string& procRoot, size_t max);
+#endif
+
+// Enables the process's debug privilege where the system has one (Windows), so that the cache
+// clearing may open other users' processes as far as the account allows; nothing to do on Linux,
+// where a program may trim only what is its own.
+void EnableDebugPrivilege();
 
 // Starts `program` with `args` as a process of its own session, not a child that must be
 // reaped, in `workingFolder` (the current folder when empty). False when it could not be

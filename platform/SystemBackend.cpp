@@ -51,7 +51,7 @@ class SystemBackend : public Backend {
   }
   bool IsNetworkAlive() override { return false; }
   std::optional<std::vector<ProcessEntry>> ListProcesses(size_t max) override {
-    return posix::ListProcesses("/proc", max);
+    return posix::ListProcesses(max);
   }
   bool AddTrayIcon(HWND, UINT, UINT, std::span<const unsigned char>, const std::string&,
                    const std::vector<MenuItem>&) override {

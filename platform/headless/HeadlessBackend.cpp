@@ -219,9 +219,15 @@ LocalTime HeadlessBackend::LocalNow() {
   tm.tm_hour = startTime.hour;
   tm.tm_min = startTime.minute;
   tm.tm_sec = startTime.second + static_cast<int>(NowMs() / 1000);
-  const time_t t = timegm(&tm);
+  // The fields are normalised in UTC, where no day has a missing or doubled hour.
   std::tm out{};
+#ifdef _WIN32
+  const time_t t = _mkgmtime(&tm);
+  gmtime_s(&out, &t);
+#else
+  const time_t t = timegm(&tm);
   gmtime_r(&t, &out);
+#endif
   return {out.tm_year + 1900, out.tm_mon + 1, out.tm_mday, out.tm_hour, out.tm_min, out.tm_sec};
 }
 

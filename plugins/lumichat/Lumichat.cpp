@@ -1,4 +1,5 @@
-// The reference customer-service library the game window binds at run time ("Lumichat_yx.so"):
+// The reference customer-service library the game window binds at run time ("Lumichat_yx.so",
+// "Lumichat_yx.dll" on Windows):
 // four exports looked up by name, and a callback the library calls from its own thread. It is a
 // client of the customer-service endpoints of the demo portal (tools/portal/README.md describes
 // the protocol):
@@ -37,7 +38,11 @@
 
 #include "platform/Cp936.h"
 
+#ifdef _WIN32
+#define LUMICHAT_EXPORT extern "C" __declspec(dllexport)
+#else
 #define LUMICHAT_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 typedef int32_t (*LumichatNotice)(const char* text);
 

@@ -344,21 +344,4 @@ TEST(HeartbeatUrlTest, OnlyBytesThatWouldChangeTheAddressAreEncoded) {
   }
 }
 
-TEST(Cp936Test, ConvertsAtTheLibraryBoundary) {
-  EXPECT_EQ(platform::ToCp936("咨询-"), "\xD7\xC9\xD1\xAF-");
-  EXPECT_EQ(platform::ToCp936("plain 123"), "plain 123");
-  EXPECT_EQ(platform::ToCp936(""), "");
-  // No form in the code page, and broken UTF-8: one "?" each.
-  EXPECT_EQ(platform::ToCp936("a😀b"), "a?b");
-  EXPECT_EQ(platform::ToCp936("a\xFF\xE5z"), "a??z");
-  EXPECT_EQ(platform::ToCp936("张\xE5"), "\xD5\xC5?");
-  EXPECT_EQ(platform::FromCp936("\xD7\xC9\xD1\xAF-"), "咨询-");
-  EXPECT_EQ(platform::FromCp936(platform::ToCp936("我正在和[小雅]聊天")), "我正在和[小雅]聊天");
-  EXPECT_EQ(platform::FromCp936("a\xFF"), "a\xEF\xBF\xBD");
-  // A 100 KB field converts whole.
-  std::string big;
-  for (int i = 0; i < 100 * 1024 / 3; ++i) big += "客";
-  EXPECT_EQ(platform::FromCp936(platform::ToCp936(big)), big);
-}
-
 }  // namespace

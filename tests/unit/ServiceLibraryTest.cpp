@@ -2,10 +2,11 @@
 // from a path, the exports' arguments in code page 936, the replies as UTF-8, missing exports,
 // files that are no library, and calls from two threads made one at a time.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,31 +14,44 @@
 #include <vector>
 
 #include "platform/Cp936.h"
+#include "platform/FileNames.h"
 #include "tests/unit/FakeServiceLibrary.h"
 #include "ui/game/CServiceLibrary.h"
-#include "ui/game/GameService.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// A notice callback for the library to hold; the tests here never have it called.
+int32_t TakeNotice(const char*) {
+  return 1;
+}
+
 class ServiceLibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/mrvq-lib-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir = pattern;
+    // A fresh folder of the system's temporary folder; the test's name and the clock keep it
+    // apart from any other run's.
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = (fs::temp_directory_path() /
+           ("mrvq-lib-" + std::string(test->name()) + "-" +
+            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())))
+              .generic_string();
+    ASSERT_TRUE(fs::create_directory(dir));
     CServiceLibrary::Instance().ForgetForTesting();
   }
   void TearDown() override {
     CServiceLibrary::Instance().ForgetForTesting();
-    fs::remove_all(dir);
+    // On Windows a loaded library's file cannot go while the process runs (and the binding never
+    // lets go of one): what cannot be removed stays in the temporary folder.
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
   }
   CServiceLibrary& lib = CServiceLibrary::Instance();
   std::string dir;
 };
 
-const ServiceFields kFields = {"玩家甲", "10086", "77", "f4", "f5", "f6", "f7"};
+const std::array<std::string, 7> kFields = {"玩家甲", "10086", "77", "f4", "f5", "f6", "f7"};
 
 TEST_F(ServiceLibraryTest, ExportsGetTheirArgumentsInOrderAsCodePage936) {
   FakeLibrary fake(MRVQ_FAKE_LUMICHAT_FULL, dir);
@@ -46,7 +60,7 @@ TEST_F(ServiceLibraryTest, ExportsGetTheirArgumentsInOrderAsCodePage936) {
 
   EXPECT_EQ(lib.Init("cs.example", "12345678", kFields), std::optional<bool>(true));
   EXPECT_EQ(lib.SetAccount("12345678", "10086"), std::optional<bool>(true));
-  EXPECT_TRUE(lib.RegisterCallback(ServiceCallback));
+  EXPECT_TRUE(lib.RegisterCallback(TakeNotice));
   EXPECT_EQ(lib.SetLink("12345678", "玩家甲", "10086"),
             std::optional<std::string>("http://127.0.0.1:18650/kefu/chat?u=10086&名=甲"));
 
@@ -88,16 +102,20 @@ TEST_F(ServiceLibraryTest, TheLibraryIsLoadedOnceAndKept) {
 }
 
 TEST_F(ServiceLibraryTest, NoLibraryLoadsFromAMissingFileOrOneThatIsNoLibrary) {
-  EXPECT_FALSE(lib.Load(dir + "/Lumichat_yx.so"));
-  std::ofstream(dir + "/Lumichat_yx.so") << "this is not a library";
-  EXPECT_FALSE(lib.Load(dir + "/Lumichat_yx.so"));
-  std::ofstream(dir + "/Lumichat_yx.so") << "\x7F"
-                                            "ELF\x02\x01\x01 truncated";
-  EXPECT_FALSE(lib.Load(dir + "/Lumichat_yx.so"));
+  const std::string path = dir + "/" + platform::kServiceLibraryName;
+  EXPECT_FALSE(lib.Load(path));
+  // Text, and the first bytes of a library of each system, cut short.
+  for (const std::string& bytes : {std::string("this is not a library"),
+                                   std::string("\x7F"
+                                               "ELF\x02\x01\x01 truncated"),
+                                   std::string("MZ\x90\0\x03\0 truncated", 15)}) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_FALSE(lib.Load(path));
+  }
   EXPECT_FALSE(lib.Loaded());
   EXPECT_EQ(lib.Init("h", "s", kFields), std::nullopt);
   EXPECT_EQ(lib.SetAccount("s", "a"), std::nullopt);
-  EXPECT_FALSE(lib.RegisterCallback(ServiceCallback));
+  EXPECT_FALSE(lib.RegisterCallback(TakeNotice));
   EXPECT_EQ(lib.SetLink("s", "p", "a"), std::nullopt);
   // A library put in place later is loaded by the next attempt.
   FakeLibrary fake(MRVQ_FAKE_LUMICHAT_FULL, dir);
@@ -123,7 +141,7 @@ TEST_F(ServiceLibraryTest, MissingExportsAnswerNothing) {
     ASSERT_TRUE(lib.Load(fake.path));
     EXPECT_EQ(lib.Init("h", "s", kFields).has_value(), c.init);
     EXPECT_EQ(lib.SetAccount("s", "a").has_value(), c.setacc);
-    EXPECT_EQ(lib.RegisterCallback(ServiceCallback), c.ongetlok);
+    EXPECT_EQ(lib.RegisterCallback(TakeNotice), c.ongetlok);
     EXPECT_EQ(lib.SetLink("s", "p", "a").has_value(), c.setlnk);
   }
 }
@@ -141,7 +159,7 @@ TEST_F(ServiceLibraryTest, ACallNeverWaitsForAnotherThreadsCall) {
   while (fake.Calls().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   // The other thread is inside "setacc"; this one's calls answer meanwhile.
   EXPECT_EQ(lib.SetLink("s", "p", "a"), "http://h/chat");
-  EXPECT_TRUE(lib.RegisterCallback(ServiceCallback));
+  EXPECT_TRUE(lib.RegisterCallback(TakeNotice));
   EXPECT_FALSE(slowDone);
   fake.Release();
   slow.join();

@@ -38,7 +38,7 @@ std::optional<std::string> Env(const char* name) {
 
 // By the same rule the installation uses before starting the program.
 bool ProgramRunning(const std::string& baseName) {
-  const auto processes = platform::posix::ListProcesses("/proc", 1024);
+  const auto processes = platform::posix::ListProcesses(1024);
   if (!processes) return false;
   for (const platform::ProcessEntry& p : *processes) {
     if (!p.exeName.empty() && platform::AsciiEqualsIgnoreCase(p.exeName, baseName)) return true;

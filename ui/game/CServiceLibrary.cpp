@@ -1,12 +1,10 @@
 #include "ui/game/CServiceLibrary.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
 
 #include "platform/Cp936.h"
-#include "platform/FileNames.h"
 #include "platform/Platform.h"
+#include "platform/SharedLibrary.h"
 #include "platform/Utf8.h"
 
 namespace {
@@ -34,7 +32,7 @@ bool CServiceLibrary::Load(const std::string& path) {
   std::lock_guard lock(mutex_);
   if (handle_ != nullptr) return true;
   // Never closed: the library's own thread may call back into the program at any time.
-  handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  handle_ = platform::OpenLibrary(path);
   return handle_ != nullptr;
 }
 
@@ -46,7 +44,7 @@ bool CServiceLibrary::Loaded() const {
 void* CServiceLibrary::Find(const char* name) const {
   // Only the look-up holds the lock: a call into the library never keeps another thread waiting.
   std::lock_guard lock(mutex_);
-  return handle_ != nullptr ? ::dlsym(handle_, name) : nullptr;
+  return platform::LibraryExport(handle_, name);
 }
 
 std::optional<bool> CServiceLibrary::Init(std::string_view host, std::string_view site,
@@ -93,10 +91,6 @@ std::optional<std::string> CServiceLibrary::SetLink(std::string_view site, std::
 void CServiceLibrary::ForgetForTesting() {
   std::lock_guard lock(mutex_);
   handle_ = nullptr;
-}
-
-std::string ServiceLibraryPath() {
-  return platform::GetModuleDir() + platform::kServiceLibraryName;
 }
 
 std::string DecodeServiceText(const char* text) {

@@ -1,5 +1,6 @@
-// The customer-service library, bound at run time: "Lumichat_yx.so" beside the executable, loaded
-// once and held for the life of the process, its four exports looked up by name at each use.
+// The customer-service library, bound at run time: "Lumichat_yx.so" ("Lumichat_yx.dll" on
+// Windows) beside the executable, loaded once and held for the life of the process, its four
+// exports looked up by name at each use.
 //
 // The program holds UTF-8; the library speaks code page 936 (GBK). Texts are converted on the
 // way in, and the library's replies (UTF-8) are copied and cleaned on the way out. The program
@@ -54,7 +55,7 @@ class CServiceLibrary {
   void* handle_ = nullptr;
 };
 
-// Where the library lies: the executable's folder and "Lumichat_yx.so".
+// Where the library lies: the executable's folder and the library's name.
 std::string ServiceLibraryPath();
 
 // A text the library handed over (UTF-8, may be null): copied, with every byte that does not

@@ -3,7 +3,13 @@
 // calls the registered callback from a thread of its own when the test asks. It notes the thread
 // of each call, and can hold "setacc" as a slow service would. Built several times
 // with some exports left out (FAKE_NO_INIT, FAKE_NO_SETACC, FAKE_NO_ONGETLOK, FAKE_NO_SETLNK).
+#ifdef _WIN32
+// The stand-in includes nothing of the program's, so <windows.h> may come in.
+#include "platform/win32/api/WinApi.h"
+#else
 #include <unistd.h>
+#endif
+#include <sys/types.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,9 +20,21 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#define FAKE_EXPORT extern "C" __declspec(dllexport)
+#else
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace {
+
+pid_t ThreadId() {
+#ifdef _WIN32
+  return static_cast<pid_t>(GetCurrentThreadId());
+#else
+  return gettid();
+#endif
+}
 
 using Notice = int32_t (*)(const char*);
 
@@ -48,7 +66,7 @@ void Record(std::initializer_list<const char*> parts) {
   {
     std::lock_guard lock(gMutex);
     gCalls.push_back(line);
-    gThreads.push_back(gettid());
+    gThreads.push_back(ThreadId());
   }
   --gInside;
 }
