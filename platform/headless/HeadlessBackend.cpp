@@ -1,6 +1,7 @@
 #include "platform/headless/HeadlessBackend.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -211,18 +212,22 @@ int64_t HeadlessBackend::NowMs() {
 }
 
 LocalTime HeadlessBackend::LocalNow() {
-  // Virtual time counted on from the scripted start, in whole seconds.
-  std::tm tm{};
-  tm.tm_year = startTime.year - 1900;
-  tm.tm_mon = startTime.month - 1;
-  tm.tm_mday = startTime.day;
-  tm.tm_hour = startTime.hour;
-  tm.tm_min = startTime.minute;
-  tm.tm_sec = startTime.second + static_cast<int>(NowMs() / 1000);
-  const time_t t = timegm(&tm);
-  std::tm out{};
-  gmtime_r(&t, &out);
-  return {out.tm_year + 1900, out.tm_mon + 1, out.tm_mday, out.tm_hour, out.tm_min, out.tm_sec};
+  // Virtual time counted on from the scripted start, in whole seconds, on the civil calendar
+  // (std::chrono's, so no system time function is involved: the start is no real time zone's).
+  using namespace std::chrono;
+  const sys_days day = year(startTime.year) / month(static_cast<unsigned>(startTime.month)) /
+                       static_cast<unsigned>(startTime.day);
+  const sys_seconds at = day + hours(startTime.hour) + minutes(startTime.minute) +
+                         seconds(startTime.second) + seconds(NowMs() / 1000);
+  const sys_days outDay = floor<days>(at);
+  const year_month_day ymd(outDay);
+  const hh_mm_ss<seconds> clock(at - outDay);
+  return {static_cast<int>(ymd.year()),
+          static_cast<int>(static_cast<unsigned>(ymd.month())),
+          static_cast<int>(static_cast<unsigned>(ymd.day())),
+          static_cast<int>(clock.hours().count()),
+          static_cast<int>(clock.minutes().count()),
+          static_cast<int>(clock.seconds().count())};
 }
 
 void HeadlessBackend::Sleep(int64_t ms) {
