@@ -4,10 +4,9 @@
 # Installs the Debian packages of the MinGW-w64 build (compiler, zlib, Wine), then builds the
 # libraries Debian has no MinGW build of (minizip, pugixml, GoogleTest, curl with Schannel,
 # libpng, pixman and cairo) from Debian's own source packages, static, into
-# <folder>/deps/<arch>/prefix. The source packages
-# come through apt-get source with a source list, package lists and cache inside
-# <folder>/deps/apt: the system's source lists, package lists and cache are neither read nor
-# written. Each library is built once per folder; a later run finds its stamp and reuses it.
+# <folder>/deps/<arch>/prefix. The source packages come through apt-get source with a source
+# list, package lists and cache inside <folder>/deps/apt: the system's source lists, package
+# lists and cache are neither read nor written. Each library is built once per folder; a later run finds its stamp and reuses it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
