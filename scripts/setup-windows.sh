@@ -6,7 +6,8 @@
 # libpng, pixman and cairo) from Debian's own source packages, static, into
 # <folder>/deps/<arch>/prefix. The source packages come through apt-get source with a source
 # list, package lists and cache inside <folder>/deps/apt: the system's source lists, package
-# lists and cache are neither read nor written. Each library is built once per folder; a later run finds its stamp and reuses it.
+# lists and cache are neither read nor written. Each library is built once per folder; a later
+# run finds its stamp and reuses it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
