@@ -27,6 +27,18 @@ function(mrvq_add_resources target listfile)
   set(regs "")
   set(deps "")
   set(n 0)
+  # ELF keeps the bytes in .rodata and returns to the section before; PE/COFF (Windows) has
+  # .rdata and no .previous, and its 32-bit C names carry a leading underscore.
+  set(section_start ".section .rodata")
+  set(section_end ".previous")
+  set(label_prefix "")
+  if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    set(section_start ".section .rdata,\\\"dr\\\"")
+    set(section_end ".text")
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      set(label_prefix "_")
+    endif()
+  endif()
   file(RELATIVE_PATH listrel ${CMAKE_SOURCE_DIR} ${listfile})
   string(MAKE_C_IDENTIFIER "${listrel}" listid)
   foreach(line IN LISTS lines)
@@ -52,7 +64,8 @@ function(mrvq_add_resources target listfile)
       message(FATAL_ERROR "${listfile}: missing resource file ${path}")
     endif()
     set(sym "mrvq_res_${listid}_${n}")
-    string(APPEND asm "  \".global ${sym}\\n\"\n  \".balign 16\\n\"\n  \"${sym}:\\n\"\n  \".incbin \\\"${path}\\\"\\n\"\n  \".global ${sym}_end\\n\"\n  \"${sym}_end:\\n\"\n")
+    set(label "${label_prefix}${sym}")
+    string(APPEND asm "  \".global ${label}\\n\"\n  \".balign 16\\n\"\n  \"${label}:\\n\"\n  \".incbin \\\"${path}\\\"\\n\"\n  \".global ${label}_end\\n\"\n  \"${label}_end:\\n\"\n")
     string(APPEND decls "extern \"C\" const unsigned char ${sym}[];\nextern \"C\" const unsigned char ${sym}_end[];\n")
     string(APPEND regs "    platform::RegisterResource(\"${type}\", ${id}, {${sym}, static_cast<size_t>(${sym}_end - ${sym})});\n")
     list(APPEND deps ${path})
@@ -62,8 +75,8 @@ function(mrvq_add_resources target listfile)
   file(CONFIGURE OUTPUT ${out} CONTENT "// Generated from ${listfile}; do not edit.
 #include \"platform/Resources.h\"
 
-__asm__(\".section .rodata\\n\"
-${asm}  \".previous\\n\");
+__asm__(\"${section_start}\\n\"
+${asm}  \"${section_end}\\n\");
 
 ${decls}
 namespace {

@@ -95,12 +95,16 @@ add_executable(mrvq_win_unit_tests
   tests/unit/GameCaptionTest.cpp tests/unit/JSDispatchTest.cpp tests/unit/ScriptTextTest.cpp
   tests/unit/StartupTest.cpp
   # drawing
-  tests/unit/SkinResourcesTest.cpp tests/unit/SkinTextTest.cpp tests/unit/MessageLoopTest.cpp
-  tests/unit/WindowTest.cpp
+  tests/unit/SkinDrawTest.cpp tests/unit/SkinResourcesTest.cpp tests/unit/SkinTextTest.cpp
+  tests/unit/MessageLoopTest.cpp tests/unit/WindowTest.cpp
   # tests of the Win32 forms only
   tests/unit/win32/SkinTextWin32Test.cpp tests/unit/win32/WideTest.cpp)
 target_link_libraries(mrvq_win_unit_tests PRIVATE mrvq_portable GTest::gtest GTest::gmock
                                                   GTest::gtest_main)
+# The program's resources (the skin images among them) and the tests' own, as on Linux.
+include(${CMAKE_SOURCE_DIR}/cmake/Resources.cmake)
+mrvq_add_resources(mrvq_win_unit_tests ${CMAKE_SOURCE_DIR}/tests/unit/fixtures/resources.txt)
+mrvq_add_resources(mrvq_win_unit_tests ${CMAKE_SOURCE_DIR}/res/resources.txt)
 # The tests are listed when ctest runs, so building needs no Wine.
 gtest_discover_tests(mrvq_win_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                      PROPERTIES LABELS unit)
