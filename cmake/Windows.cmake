@@ -23,9 +23,19 @@ add_link_options(-static)
 
 configure_file(app/BuildConfig.h.in ${CMAKE_BINARY_DIR}/generated/BuildConfig.h @ONLY)
 
-# The platform headers name cairo's contexts and surfaces by pointer; until the Windows build
-# draws, cairo's opaque types stand in for cairo.h (a file that calls cairo does not compile).
-set(MRVQ_CAIRO_TYPES ${CMAKE_SOURCE_DIR}/cmake/windows/cairo-types)
+# Drawing: cairo (image and win32 surfaces, PNG files) over pixman and libpng, static, built by
+# scripts/setup-windows.sh; text is drawn by GDI+ (ui/skin/win32/SkinText.cpp).
+find_path(MRVQ_CAIRO_INCLUDE_DIR cairo.h PATH_SUFFIXES cairo REQUIRED)
+find_library(MRVQ_CAIRO_LIBRARY cairo REQUIRED)
+find_library(MRVQ_PIXMAN_LIBRARY pixman-1 REQUIRED)
+find_library(MRVQ_PNG_LIBRARY png16 REQUIRED)
+add_library(mrvq_cairo INTERFACE)
+target_include_directories(mrvq_cairo INTERFACE ${MRVQ_CAIRO_INCLUDE_DIR})
+# A static cairo needs what its DLL would have linked: GDI (the win32 surface and fonts),
+# msimg32 (AlphaBlend) and ssp (cairo builds itself with _FORTIFY_SOURCE, whose checked copies
+# MinGW keeps in libssp).
+target_link_libraries(mrvq_cairo INTERFACE ${MRVQ_CAIRO_LIBRARY} ${MRVQ_PIXMAN_LIBRARY}
+                                           ${MRVQ_PNG_LIBRARY} ZLIB::ZLIB gdi32 msimg32 ssp)
 
 # The parts that compile for Windows as they are.
 set(MRVQ_PORTABLE_SOURCES
@@ -51,7 +61,17 @@ set(MRVQ_PORTABLE_SOURCES
   # cache clearing: the workers and the order of their steps
   ui/launcher/CacheClearing.cpp
   # the script bridge and the browser host
-  web/CJSDispatch.cpp web/CWebBrowser.cpp web/CWebCtrlInterFace.cpp web/ScriptText.cpp)
+  web/CJSDispatch.cpp web/CWebBrowser.cpp web/CWebCtrlInterFace.cpp web/ScriptText.cpp
+  # drawing: the window records and the headless backend, the skin, the windows that draw it
+  platform/Wnd.cpp platform/headless/HeadlessBackend.cpp
+  ui/skin/SkinFont.cpp ui/skin/SkinImage.cpp ui/skin/SkinPaint.cpp
+  ui/dialogs/CBosskey.cpp ui/dialogs/CHotKeyEdit.cpp ui/dialogs/CMessage.cpp
+  ui/dialogs/SkinDialog.cpp
+  ui/popups/CJihuoWnd.cpp ui/popups/CPayWnd.cpp ui/popups/CVipmsgWnd.cpp ui/popups/CWebDlg.cpp
+  ui/popups/CWebPanel.cpp
+  ui/game/CSlignGame.cpp ui/game/GameConnection.cpp ui/game/GameInput.cpp ui/game/GamePage.cpp
+  ui/game/GamePaint.cpp ui/game/GamePanels.cpp
+  ui/launcher/CMainWnd.cpp app/CYxGameWeb.cpp)
 
 # Win32 forms of the platform layer's services, in two kinds of files that keep <windows.h> and
 # the platform's own names apart: platform/win32/*.cpp implement the platform headers and never
@@ -59,6 +79,8 @@ set(MRVQ_PORTABLE_SOURCES
 # include a platform header, offering plain C++ in their own headers instead.
 set(MRVQ_WIN32_SOURCES
   platform/win32/api/Wide.cpp
+  # drawing: the skin's text through GDI+
+  platform/win32/api/GdiText.cpp ui/skin/win32/SkinText.cpp
   # files, the settings lock, code page 936
   platform/win32/api/Files.cpp platform/win32/FileSystem.cpp platform/win32/FileReplace.cpp
   platform/win32/InstallFiles.cpp platform/win32/IniFile.cpp
@@ -72,9 +94,9 @@ set(MRVQ_WIN32_SOURCES
   platform/win32/Posix.cpp platform/win32/SharedLibrary.cpp
 )
 add_library(mrvq_portable STATIC ${MRVQ_PORTABLE_SOURCES} ${MRVQ_WIN32_SOURCES})
-target_include_directories(mrvq_portable PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated
-                                                ${MRVQ_CAIRO_TYPES})
-target_link_libraries(mrvq_portable PUBLIC pugixml::pugixml Threads::Threads psapi wininet
+target_include_directories(mrvq_portable PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(mrvq_portable PUBLIC pugixml::pugixml Threads::Threads mrvq_cairo gdiplus
+                                    psapi wininet
                                     PRIVATE CURL::libcurl mrvq_minizip)
 # The shell's libraries: known folders and links (shell32, ole32, uuid), the registry
 # (advapi32), message boxes (user32).
@@ -103,12 +125,15 @@ add_executable(mrvq_win_unit_tests
   tests/unit/IniStoreTest.cpp tests/unit/ZipExtractTest.cpp tests/unit/ZipHostileTest.cpp
   tests/unit/ZipItemRulesTest.cpp tests/unit/ZipReaderTest.cpp tests/unit/InstallFilesTest.cpp
   tests/unit/FileSystemTest.cpp tests/unit/UnistManifestTest.cpp
+  # drawing
+  tests/unit/SkinDrawTest.cpp tests/unit/SkinResourcesTest.cpp tests/unit/SkinTextTest.cpp
+  tests/unit/MessageLoopTest.cpp tests/unit/WindowTest.cpp
   # tests of the Win32 forms only, and what the tests stage on Windows
   tests/unit/win32/WideTest.cpp tests/unit/win32/FolderLockTest.cpp
   tests/unit/win32/ShellTest.cpp tests/unit/win32/UninstallPlanTest.cpp
   tests/unit/win32/CacheClearingWin32Test.cpp tests/unit/win32/ProcessTest.cpp
   tests/unit/win32/FolderLinksTest.cpp tests/unit/win32/LumichatDllTest.cpp
-  tests/unit/win32/UrlCacheTest.cpp
+  tests/unit/win32/UrlCacheTest.cpp tests/unit/win32/SkinTextWin32Test.cpp
   tests/support/win32/WinTestSupport.cpp)
 # The resources the Linux tests link, through the module's own resources here.
 mrvq_add_win_resources(mrvq_win_unit_tests LISTS
@@ -171,6 +196,10 @@ target_link_libraries(mrvq_product_resources PRIVATE mrvq_portable)
 mrvq_add_win_resources(mrvq_product_resources LISTS ${CMAKE_SOURCE_DIR}/res/resources.txt
                        RC ${product_rc} DEPENDS mrvq_program_ico)
 
+# The skin sample (tools/skinshot), drawn by both builds and compared by scripts/skin-pixels.sh.
+add_executable(skinshot tools/skinshot/main.cpp)
+target_link_libraries(skinshot PRIVATE mrvq_portable)
+
 # Survey (not built by default): every source of the platform layer, the system, the unit tests
 # and the programs, each compiled on its own, to see what still fails for Windows:
 #   ninja -C <folder> -k 0 mrvq_win_survey 2>&1 | grep '^FAILED'
@@ -179,12 +208,11 @@ file(GLOB_RECURSE survey CONFIGURE_DEPENDS platform/*.cpp app/*.cpp install/*.cp
 list(FILTER survey EXCLUDE REGEX "/platform/gtk/|/tools/unists/SystemGtk\\.cpp$")
 # The Linux forms of what has a Windows form of its own.
 list(FILTER survey EXCLUDE REGEX
-     "/(platform/Posix|platform/Cp936|platform/SharedLibrary|ui/launcher/CacheClearingPosix)\\.cpp$")
+     "/(platform/Posix|platform/Cp936|platform/SharedLibrary|ui/launcher/CacheClearingPosix|ui/skin/SkinText)\\.cpp$")
 add_library(mrvq_win_survey OBJECT EXCLUDE_FROM_ALL ${survey})
 # The tests' own programs, by name as in mrvq_win_unit_tests.
 get_target_property(test_definitions mrvq_win_unit_tests COMPILE_DEFINITIONS)
 target_compile_definitions(mrvq_win_survey PRIVATE ${test_definitions})
-target_include_directories(mrvq_win_survey PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated
-                                                   ${MRVQ_CAIRO_TYPES})
-target_link_libraries(mrvq_win_survey PRIVATE pugixml::pugixml CURL::libcurl mrvq_minizip
+target_include_directories(mrvq_win_survey PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(mrvq_win_survey PRIVATE pugixml::pugixml CURL::libcurl mrvq_minizip mrvq_cairo
                                               GTest::gtest GTest::gmock)

@@ -83,6 +83,27 @@ if [[ ! -f $WINEPREFIX/system.reg ]]; then
   "${locale_env[@]}" "$wine" wineboot --init >/dev/null 2>&1
   "$wineserver" -w 2>/dev/null || true
 fi
+# The skin's two families, 微软雅黑 and 宋体, are Windows fonts no Linux machine has. Wine is
+# pointed at the fonts the Linux build draws them with (the program's alias file, as fontconfig
+# resolves it here), as font replacements of the prefix, so both builds draw the same glyphs.
+# Redone when the resolution changes (fonts installed or removed).
+aliases=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/res/fonts/aliases.conf
+if command -v fc-match >/dev/null && [[ -f $aliases ]]; then
+  replacements=()
+  for family in 微软雅黑 宋体; do
+    to=$(FONTCONFIG_FILE=$aliases fc-match -f '%{family[0]}' "$family" 2>/dev/null || true)
+    [[ -n $to ]] && replacements+=("$family=$to")
+  done
+  if [[ ${#replacements[@]} -gt 0 &&
+    $(cat "$WINEPREFIX/.mrvq-font-replacements" 2>/dev/null) != "${replacements[*]}" ]]; then
+    for r in "${replacements[@]}"; do
+      "${locale_env[@]}" "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${r%%=*}" \
+        /d "${r#*=}" /f >/dev/null 2>&1
+    done
+    "$wineserver" -w 2>/dev/null || true
+    echo "${replacements[*]}" >"$WINEPREFIX/.mrvq-font-replacements"
+  fi
+fi
 flock -u 9
 exec 9>&-
 

@@ -2,11 +2,12 @@
 # Prepares a Windows cross-build folder: scripts/setup-windows.sh <folder> [x86_64|i686]
 #
 # Installs the Debian packages of the MinGW-w64 build (compiler, zlib, Wine), then builds the
-# libraries Debian has no MinGW build of (minizip, pugixml, GoogleTest, curl with Schannel) from
-# Debian's own source packages, static, into <folder>/deps/<arch>/prefix. The source packages
-# come through apt-get source with a source list, package lists and cache inside
-# <folder>/deps/apt: the system's source lists, package lists and cache are neither read nor
-# written. Each library is built once per folder; a later run finds its stamp and reuses it.
+# libraries Debian has no MinGW build of (minizip, pugixml, GoogleTest, curl with Schannel,
+# libpng, pixman and cairo) from Debian's own source packages, static, into
+# <folder>/deps/<arch>/prefix. The source packages come through apt-get source with a source
+# list, package lists and cache inside <folder>/deps/apt: the system's source lists, package
+# lists and cache are neither read nor written. Each library is built once per folder; a later
+# run finds its stamp and reuses it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -66,26 +67,56 @@ fi
 jobs=$(nproc)
 toolchain=$root/cmake/mingw-w64-$arch.cmake
 
-# Unpacks one source package (the newest the lists name) and echoes its folder.
+# Unpacks one source package and echoes its folder: the newest version the lists name that the
+# mirror serves (a mirror may lag behind the security lists by a version).
 fetch() {
-  local package=$1 version
-  local v
-  version=
-  for v in $(apt-cache "${apt_opts[@]}" showsrc "$package" | awk '/^Version:/ {print $2}'); do
-    if [[ -z $version ]] || dpkg --compare-versions "$v" gt "$version"; then version=$v; fi
+  local package=$1 version folder
+  local versions
+  versions=$(apt-cache "${apt_opts[@]}" showsrc "$package" | awk '/^Version:/ {print $2}' |
+    sort -u | sort -r -V)
+  [[ -n $versions ]] || { echo "setup-windows: no source package $package" >&2; exit 1; }
+  for version in $versions; do
+    folder=$src/$package-$version
+    [[ -f $folder/.unpacked ]] && { echo "$folder"; return 0; }
   done
-  [[ -n $version ]] || { echo "setup-windows: no source package $package" >&2; exit 1; }
-  local folder=$src/$package-$version
-  if [[ ! -f $folder/.unpacked ]]; then
+  for version in $versions; do
+    folder=$src/$package-$version
     rm -rf "$folder" "$src/tmp-$package"
     mkdir -p "$src/tmp-$package"
-    (cd "$src/tmp-$package" && apt-get "${apt_opts[@]}" source -qq "$package=$version" >/dev/null 2>&1) ||
-      { echo "setup-windows: apt-get source $package=$version failed" >&2; exit 1; }
-    mv "$(find "$src/tmp-$package" -mindepth 1 -maxdepth 1 -type d)" "$folder"
+    if (cd "$src/tmp-$package" && apt-get "${apt_opts[@]}" source -qq "$package=$version" >/dev/null 2>&1); then
+      mv "$(find "$src/tmp-$package" -mindepth 1 -maxdepth 1 -type d)" "$folder"
+      rm -rf "$src/tmp-$package"
+      touch "$folder/.unpacked"
+      echo "$folder"
+      return 0
+    fi
+    echo "setup-windows: apt-get source $package=$version failed, trying an older version" >&2
+  done
+  # The mirror serves none of them whole (it may lack a Debian diff): the newest version's
+  # upstream tarball alone, checked against the checksum its .dsc gives, then unpacked.
+  version=${versions%%$'\n'*}
+  folder=$src/$package-$version
+  rm -rf "$folder" "$src/tmp-$package"
+  mkdir -p "$src/tmp-$package"
+  (cd "$src/tmp-$package" &&
+    apt-get "${apt_opts[@]}" source -qq --download-only "$package=$version" >/dev/null 2>&1 || true)
+  local orig dsc
+  dsc=$(find "$src/tmp-$package" -maxdepth 1 -name '*.dsc' | head -1)
+  orig=$(find "$src/tmp-$package" -maxdepth 1 -name '*.orig.tar.*' | head -1)
+  if [[ -n $dsc && -n $orig ]] &&
+    awk '/^Checksums-Sha256:/ {on = 1; next} /^[^ ]/ {on = 0} on {print $1 "  " $3}' "$dsc" |
+    grep " $(basename "$orig")\$" | (cd "$src/tmp-$package" && sha256sum -c --quiet -); then
+    echo "setup-windows: $package=$version without its Debian changes (the mirror lacks them)" >&2
+    mkdir -p "$folder"
+    tar -xf "$orig" -C "$folder" --strip-components=1
     rm -rf "$src/tmp-$package"
     touch "$folder/.unpacked"
+    echo "$folder"
+    return 0
   fi
-  echo "$folder"
+  rm -rf "$src/tmp-$package"
+  echo "setup-windows: no version of $package could be fetched" >&2
+  exit 1
 }
 
 # Configures, builds and installs one CMake project into the prefix, unless its stamp says
@@ -126,4 +157,50 @@ build curl "$curl" "$curl" -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DHTTP_
   -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF -DCURL_USE_LIBSSH2=OFF \
   -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DCURL_ZLIB=ON \
   -DCURL_DISABLE_LDAP=ON -DPICKY_COMPILER=OFF
+
+# Configures, builds and installs one autotools project into the prefix, unless its stamp says
+# this source package is there already: autobuild <name> <source package folder> <subfolder to
+# build and install> [configure options...]. The packages' configure scripts are used as
+# shipped: make is kept from running autoconf or automake again (Debian's patches may leave
+# configure.ac newer than configure).
+autobuild() {
+  local name=$1 package=$2 sub=$3
+  shift 3
+  local stamp=$prefix/.built-$name
+  local want
+  want="$(basename "$package") $arch $* $("$cc_triple" --version | head -1)"
+  [[ -f $stamp && $(cat "$stamp") == "$want" ]] && return 0
+  echo "setup-windows: building $(basename "$package") for $arch"
+  local work=$deps/$arch/build/$name
+  local noauto=(ACLOCAL=: AUTOCONF=: AUTOMAKE=: AUTOHEADER=:)
+  rm -rf "$work"
+  mkdir -p "$work"
+  (cd "$work" &&
+    PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig:/usr/$triple/lib/pkgconfig" PKG_CONFIG_PATH= \
+      CC="$cc_triple" CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" CFLAGS="-O2" \
+      "$package/configure" --host="$triple" --prefix="$prefix" --disable-shared --enable-static \
+      "$@" &&
+    make -C "$sub" -j"$jobs" "${noauto[@]}" &&
+    make -C "$sub" install "${noauto[@]}" &&
+    { [[ $sub == . ]] || make install-pkgconfigDATA "${noauto[@]}" 2>/dev/null || true; }) \
+    >"$work.log" 2>&1 ||
+    { echo "setup-windows: building $name failed, see $work.log" >&2; tail -20 "$work.log" >&2; exit 1; }
+  echo "$want" >"$stamp"
+}
+
+# Drawing: cairo with its image and win32 surfaces and PNG files, over pixman and libpng. No
+# fontconfig, FreeType or GLib: text is drawn by the platform (GDI+) on Windows.
+triple=$arch-w64-mingw32
+cc_triple=$triple-gcc-posix
+libpng=$(fetch libpng1.6)
+build libpng "$libpng" "$libpng" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+  -DPNG_EXECUTABLES=OFF -DSKIP_INSTALL_PROGRAMS=ON
+pixman=$(fetch pixman)
+autobuild pixman "$pixman" pixman --disable-gtk --disable-libpng --disable-openmp
+cairo=$(fetch cairo)
+autobuild cairo "$cairo" src --enable-win32 --enable-win32-font --enable-png --without-x \
+  --disable-xlib --disable-xlib-xrender --disable-xcb --disable-ft --disable-fc --disable-gobject \
+  --disable-script --disable-interpreter --disable-trace --disable-ps --disable-pdf --disable-svg \
+  --disable-gl --disable-egl --disable-glx --disable-wgl --disable-quartz --disable-valgrind \
+  --disable-symbol-lookup --disable-full-testing
 echo "setup-windows: $arch libraries ready in $prefix"

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -39,12 +40,29 @@ class ResourceSwap {
   platform::ResourceBytes saved_;
 };
 
+// A new folder of its own for one test, "" when none could be made.
+inline std::string MakeTestFolder() {
+#ifdef _WIN32
+  // MinGW's runtime has no mkdtemp: a folder of a fresh random name in the temporary folder.
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("mrvq-app-" + std::to_string(random()));
+    std::error_code error;
+    if (std::filesystem::create_directory(path, error)) return path.generic_string();
+  }
+  return "";
+#else
+  char pattern[] = "/tmp/mrvq-app-XXXXXX";
+  return ::mkdtemp(pattern) != nullptr ? pattern : "";
+#endif
+}
+
 class AppTest : public headless_test::HeadlessTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/mrvq-app-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir = pattern;
+    dir = MakeTestFolder();
+    ASSERT_FALSE(dir.empty());
     backend.modulePath = dir + "/mrxolbendifavq";
     backend.env = {{"HOME", dir + "/home"}};
     std::filesystem::create_directories(dir + "/home");

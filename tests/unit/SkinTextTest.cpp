@@ -1,5 +1,4 @@
 // Skin fonts: the family fallback under different font configurations, and text drawing.
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +6,11 @@
 
 #include "ui/skin/SkinPaint.h"
 #include "ui/skin/SkinText.h"
+
+#ifndef _WIN32
+#include <fontconfig/fontconfig.h>
+
+#include "ui/skin/SkinTextPango.h"
 
 // Sanitizer suppressions of the unit test program, for the font libraries every test that
 // draws text goes through (this is the program's one list of them):
@@ -22,8 +26,11 @@ extern "C" const char* __tsan_default_suppressions() {
   return "race:libfontconfig.so\nrace:libpangoft2-1.0.so\n";
 }
 
+#endif
+
 namespace {
 
+#ifndef _WIN32
 // The program's own alias file, from the source tree.
 std::string AliasFilePath() {
   std::string here = __FILE__;
@@ -96,7 +103,7 @@ TEST_F(FontConfigTest, PreferredFamilyThenFallbackOnePixelLargerThenNone) {
     ASSERT_TRUE(font);
     EXPECT_EQ(font.family(), c.family);
     EXPECT_EQ(font.pixelSize(), c.size);
-    EXPECT_EQ(pango_font_description_get_size(font.description()), c.size * PANGO_SCALE);
+    EXPECT_EQ(pango_font_description_get_size(PangoDescriptionOf(font)), c.size * PANGO_SCALE);
   }
 }
 
@@ -112,6 +119,17 @@ TEST_F(FontConfigTest, InstalledMeansResolvedByNameOrStrongAliasNotByDefault) {
   EXPECT_FALSE(CreateFamilyFont("No Such Family Anywhere", 13));
   EXPECT_TRUE(CreateFamilyFont("宋体", 13, true));
 }
+
+#else
+// The family rule under a font configuration is fontconfig's (Linux); on Windows a family is
+// installed when GDI+ finds it by name, tested in win32/SkinTextWin32Test.
+TEST(FontConfigTest, PreferredFamilyThenFallbackOnePixelLargerThenNone) {
+  GTEST_SKIP() << "font configurations are fontconfig's, on Linux only";
+}
+TEST(FontConfigTest, InstalledMeansResolvedByNameOrStrongAliasNotByDefault) {
+  GTEST_SKIP() << "font configurations are fontconfig's, on Linux only";
+}
+#endif
 
 bool InkIn(cairo_surface_t* s, int x0, int y0, int x1, int y1) {
   cairo_surface_flush(s);
@@ -159,6 +177,42 @@ TEST(SkinTextTest, TextInARectangleWrapsAndClipsTextAtAPointDoesNot) {
 
   for (cairo_t* c : {cr, ct, cu}) cairo_destroy(c);
   for (cairo_surface_t* x : {s, t, u}) cairo_surface_destroy(x);
+}
+
+// Text is drawn where the caller's translation puts it and only inside the caller's clip, as the
+// windows paint their children (translated to the child, clipped to the repaint); its measure is
+// the laid-out line's.
+TEST(SkinTextTest, TextFollowsTheTranslationAndClipAndMeasuresItsLine) {
+  const SkinFont font = CreateFamilyFont("WenQuanYi Micro Hei", 12);
+  ASSERT_TRUE(font);
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 100);
+  cairo_t* cr = cairo_create(s);
+  SetSkinTextRendering(cr);
+  const SkinTextSize one = MeasureSkinText(cr, "提示", font);
+  const SkinTextSize two = MeasureSkinText(cr, "提示提示", font);
+  EXPECT_GE(one.width, 20);
+  EXPECT_LE(one.width, 28);
+  EXPECT_GE(one.height, 12);
+  EXPECT_LE(one.height, 20);
+  EXPECT_EQ(two.height, one.height);
+  EXPECT_GE(two.width, 2 * one.width - 1);
+  EXPECT_LE(two.width, 2 * one.width + 1);
+  EXPECT_EQ(MeasureSkinText(cr, "提示", SkinFont(true)).width, 0);
+
+  // Translated by (200, 40) and clipped to the left half of the text's line.
+  cairo_save(cr);
+  cairo_translate(cr, 200, 40);
+  cairo_rectangle(cr, 0, 0, one.width / 2, one.height);
+  cairo_clip(cr);
+  DrawSkinTextAt(cr, "提示提示", font, 0xFF000000, 0, 0);
+  cairo_restore(cr);
+  EXPECT_TRUE(InkIn(s, 200, 40, 200 + one.width / 2, 40 + one.height));
+  EXPECT_FALSE(InkIn(s, 0, 0, 400, 40));
+  EXPECT_FALSE(InkIn(s, 0, 0, 200, 100));
+  EXPECT_FALSE(InkIn(s, 200 + one.width / 2, 0, 400, 100));
+  EXPECT_FALSE(InkIn(s, 0, 40 + one.height, 400, 100));
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
 }
 
 }  // namespace

@@ -1,10 +1,7 @@
 #include "ui/dialogs/CHotKeyEdit.h"
 
-#include <utility>
-
-#include <pango/pangocairo.h>
-
 #include <cstdio>
+#include <utility>
 
 #include "ui/skin/SkinPaint.h"
 
@@ -145,25 +142,17 @@ void CHotKeyEdit::Paint(cairo_t* cr, const SkinFont& font) const {
   if (!font) return;
 
   const std::string text = GetText();
-  PangoLayout* layout = pango_cairo_create_layout(cr);
-  pango_layout_set_font_description(layout, font.description());
-  pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
-  int textWidth = 0;
-  int textHeight = 0;
-  pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
+  const SkinTextSize size = MeasureSkinText(cr, text, font);
   const double textX = x + 3;
-  const double textY = y + (h - textHeight) / 2;
+  const double textY = y + (h - size.height) / 2;
   cairo_save(cr);
   cairo_rectangle(cr, x + 1, y + 1, w - 2, h - 2);
   cairo_clip(cr);
-  SetSourceArgb(cr, kFieldText);
-  cairo_move_to(cr, textX, textY);
-  pango_cairo_show_layout(cr, layout);
+  DrawSkinTextAt(cr, text, font, kFieldText, textX, textY);
   // The caret after the text says the field takes the keyboard.
-  const int caretX = static_cast<int>(textX) + textWidth + 1;
+  const int caretX = static_cast<int>(textX) + size.width + 1;
   if (caretX < rect.right - 2) {
     DrawSkinLine(cr, kFieldText, caretX, rect.top + 4, caretX, rect.bottom - 5);
   }
   cairo_restore(cr);
-  g_object_unref(layout);
 }

@@ -4,37 +4,28 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
-#include <utility>
+#include <string>
 #include <vector>
 
+#include "ui/skin/SkinFontFace.h"
 #include "ui/skin/SkinPaint.h"
+#include "ui/skin/SkinTextPango.h"
 
-SkinFont::SkinFont(std::string_view family, int pixelSize, bool bold, bool fallback)
-    : family_(family), pixelSize_(pixelSize), fallback_(fallback) {
-  description_ = pango_font_description_new();
-  pango_font_description_set_family(description_, family_.c_str());
-  pango_font_description_set_absolute_size(description_, pixelSize * PANGO_SCALE);
-  pango_font_description_set_weight(description_, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-  pango_font_description_set_style(description_, PANGO_STYLE_NORMAL);
+SkinFontFace* NewSkinFontFace(std::string_view family, int pixelSize, bool bold) {
+  auto* face = new SkinFontFace;
+  face->description = pango_font_description_new();
+  const std::string name(family);
+  pango_font_description_set_family(face->description, name.c_str());
+  pango_font_description_set_absolute_size(face->description, pixelSize * PANGO_SCALE);
+  pango_font_description_set_weight(face->description,
+                                    bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(face->description, PANGO_STYLE_NORMAL);
+  return face;
 }
 
-SkinFont::~SkinFont() {
-  if (description_ != nullptr) pango_font_description_free(description_);
-}
-
-SkinFont::SkinFont(SkinFont&& other) noexcept {
-  *this = std::move(other);
-}
-
-SkinFont& SkinFont::operator=(SkinFont&& other) noexcept {
-  if (this != &other) {
-    if (description_ != nullptr) pango_font_description_free(description_);
-    description_ = std::exchange(other.description_, nullptr);
-    family_ = std::move(other.family_);
-    pixelSize_ = other.pixelSize_;
-    fallback_ = other.fallback_;
-  }
-  return *this;
+void DeleteSkinFontFace(SkinFontFace* face) {
+  pango_font_description_free(face->description);
+  delete face;
 }
 
 namespace {
@@ -95,31 +86,21 @@ bool IsFontFamilyInstalled(std::string_view family) {
   return installed;
 }
 
-SkinFont CreateFamilyFont(std::string_view family, int pixelSize, bool bold) {
-  if (!IsFontFamilyInstalled(family)) return SkinFont();
-  return SkinFont(family, pixelSize, bold);
-}
-
-SkinFont CreateSkinFont(int baseSize) {
-  if (IsFontFamilyInstalled(kSkinFontFamily)) return SkinFont(kSkinFontFamily, baseSize, false);
-  if (IsFontFamilyInstalled(kSkinFallbackFamily)) {
-    return SkinFont(kSkinFallbackFamily, baseSize + 1, false, true);
-  }
-  return SkinFont(true);
-}
-
-void SetSkinTextRendering(cairo_t* cr) {
-  cairo_font_options_t* options = cairo_font_options_create();
-  // Grey antialiasing: the panel's subpixel order is not known here, and colour fringes on a
-  // wrong guess look worse than none.
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-  cairo_set_font_options(cr, options);
-  cairo_font_options_destroy(options);
-}
-
 namespace {
+
+// A layout of `text` (valid UTF-8) in `font`, rendered as the window set on `cr`
+// (SetSkinTextRendering).
+PangoLayout* CreateLayout(cairo_t* cr, const SkinFont& font, const char* text) {
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_get_font_options(cr, options);
+  pango_cairo_context_set_font_options(pango_layout_get_context(layout), options);
+  cairo_font_options_destroy(options);
+  pango_layout_context_changed(layout);
+  pango_layout_set_font_description(layout, PangoDescriptionOf(font));
+  pango_layout_set_text(layout, text, -1);
+  return layout;
+}
 
 void ShowText(cairo_t* cr, std::string_view text, const SkinFont& font, uint32_t argb,
               const SkinRectF& box) {
@@ -139,16 +120,7 @@ void ShowText(cairo_t* cr, std::string_view text, const SkinFont& font, uint32_t
   text = text.substr(0, text.find('\0'));
   gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
 
-  PangoLayout* layout = pango_cairo_create_layout(cr);
-  // The context's rendering follows what the window set on `cr` (SetSkinTextRendering).
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_get_font_options(cr, options);
-  pango_cairo_context_set_font_options(pango_layout_get_context(layout), options);
-  cairo_font_options_destroy(options);
-  pango_layout_context_changed(layout);
-
-  pango_layout_set_font_description(layout, font.description());
-  pango_layout_set_text(layout, valid, -1);
+  PangoLayout* layout = CreateLayout(cr, font, valid);
   if (box.width > 0) {
     pango_layout_set_width(layout, static_cast<int>(box.width * PANGO_SCALE));
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
@@ -189,4 +161,16 @@ void DrawSkinText(cairo_t* cr, std::string_view text, const SkinFont& font, uint
 void DrawSkinTextAt(cairo_t* cr, std::string_view text, const SkinFont& font, uint32_t argb,
                     double x, double y) {
   ShowText(cr, text, font, argb, {x, y, 0, 0});
+}
+
+SkinTextSize MeasureSkinText(cairo_t* cr, std::string_view text, const SkinFont& font) {
+  if (!font) return {};
+  text = text.substr(0, text.find('\0'));
+  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  PangoLayout* layout = CreateLayout(cr, font, valid);
+  SkinTextSize size;
+  pango_layout_get_pixel_size(layout, &size.width, &size.height);
+  g_object_unref(layout);
+  g_free(valid);
+  return size;
 }

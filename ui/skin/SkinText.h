@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cairo.h>
-#include <pango/pango.h>
 
 #include <cstdint>
 #include <string>
@@ -21,6 +20,10 @@ struct SkinRectF {
   double height = 0;
 };
 
+// What the system's text drawing keeps for a font (pango's font description on Linux, the GDI+
+// family and style on Windows); only the system's SkinText.cpp knows it.
+struct SkinFontFace;
+
 // A font for drawing text: a family at a pixel size, or no font at all (its family is not
 // installed), with which text draws nothing. Movable, not copyable.
 class SkinFont {
@@ -34,8 +37,9 @@ class SkinFont {
   SkinFont(const SkinFont&) = delete;
   SkinFont& operator=(const SkinFont&) = delete;
 
-  explicit operator bool() const { return description_ != nullptr; }
-  const PangoFontDescription* description() const { return description_; }
+  explicit operator bool() const { return face_ != nullptr; }
+  const SkinFontFace* face() const { return face_; }
+  bool bold() const { return bold_; }
   const std::string& family() const { return family_; }
   int pixelSize() const { return pixelSize_; }
   // True when the preferred family was missing: the font is the fallback family one pixel
@@ -43,15 +47,16 @@ class SkinFont {
   bool fallback() const { return fallback_; }
 
  private:
-  PangoFontDescription* description_ = nullptr;
+  SkinFontFace* face_ = nullptr;
   std::string family_;
   int pixelSize_ = 0;
+  bool bold_ = false;
   bool fallback_ = false;
 };
 
-// True when the font configuration resolves `family` to an installed font: by that family name
-// or by an alias the configuration binds to it, not merely by the configuration's last-resort
-// default.
+// True when `family` is installed. On Linux: the font configuration resolves it to an installed
+// font by that family name or by an alias the configuration binds to it, not merely by the
+// configuration's last-resort default. On Windows: GDI+ finds a family of that name.
 bool IsFontFamilyInstalled(std::string_view family);
 
 // The skin's text font at `baseSize` pixels, regular: "微软雅黑" when installed; else "宋体" at
@@ -70,3 +75,10 @@ void DrawSkinText(cairo_t* cr, std::string_view text, const SkinFont& font, uint
 // Draws `text` as one line whose layout box starts at (x, y); no wrapping, no clipping.
 void DrawSkinTextAt(cairo_t* cr, std::string_view text, const SkinFont& font, uint32_t argb,
                     double x, double y);
+
+// The logical size in pixels of `text` laid out as DrawSkinTextAt draws it; 0 x 0 without a font.
+struct SkinTextSize {
+  int width = 0;
+  int height = 0;
+};
+SkinTextSize MeasureSkinText(cairo_t* cr, std::string_view text, const SkinFont& font);
