@@ -17,9 +17,14 @@ struct BatchState {
   std::vector<std::function<bool()>> work;
 };
 
+// This thread's batch, on the heap from the outermost batch's start to its end, so no
+// thread-local object is left with a destructor to run when the thread ends: MinGW's emulated
+// thread-local storage can be freed before such destructors run, which then read freed memory.
+thread_local BatchState* t_batch = nullptr;
+
 BatchState& Batch() {
-  thread_local BatchState state;
-  return state;
+  if (t_batch == nullptr) t_batch = new BatchState;
+  return *t_batch;
 }
 
 #ifdef _WIN32
@@ -34,7 +39,7 @@ constexpr std::string_view kSeparators = "/";
 namespace detail {
 
 int BatchDepth() {
-  return Batch().depth;
+  return t_batch != nullptr ? t_batch->depth : 0;
 }
 
 void FlushAtBatchEnd(const std::string& folder) {
@@ -80,12 +85,13 @@ bool FlushBatch::End() {
   }
   batch.depth = 0;
   for (const std::string& folder : batch.folders) detail::FlushNames(folder);
-  batch.folders.clear();
+  delete t_batch;
+  t_batch = nullptr;
   return ok;
 }
 
 bool InFlushBatch() {
-  return Batch().depth > 0;
+  return t_batch != nullptr && t_batch->depth > 0;
 }
 
 bool AtBatchEnd(std::function<bool()> work) {

@@ -300,13 +300,30 @@ struct HeldFile {
   std::vector<Change> changes;
 };
 
+// The list lives on the heap only while it holds something, so no thread-local object is left
+// with a destructor to run when the thread ends: MinGW's emulated thread-local storage can be
+// freed before such destructors run, which then read freed memory.
+thread_local std::vector<HeldFile>* t_held = nullptr;
+
 std::vector<HeldFile>& Held() {
-  thread_local std::vector<HeldFile> held;
-  return held;
+  if (t_held == nullptr) t_held = new std::vector<HeldFile>;
+  return *t_held;
+}
+
+bool AnyHeld() {
+  return t_held != nullptr && !t_held->empty();
+}
+
+void ReleaseHeldIfEmpty() {
+  if (t_held != nullptr && t_held->empty()) {
+    delete t_held;
+    t_held = nullptr;
+  }
 }
 
 HeldFile* HeldFor(const std::string& target) {
-  for (HeldFile& file : Held()) {
+  if (t_held == nullptr) return nullptr;
+  for (HeldFile& file : *t_held) {
     if (file.target == target) return &file;
   }
   return nullptr;
@@ -337,11 +354,12 @@ bool PutChanges(const std::string& target, const std::vector<Change>& changes) {
 // Puts out every file this thread's batch holds back; run when the batch ends.
 bool PutHeldFiles() {
   bool ok = true;
-  while (!Held().empty()) {
+  while (AnyHeld()) {
     std::vector<HeldFile> files = std::move(Held());
     Held().clear();
     for (const HeldFile& file : files) ok = PutChanges(file.target, file.changes) && ok;
   }
+  ReleaseHeldIfEmpty();
   return ok;
 }
 
@@ -354,7 +372,7 @@ std::string ReadProfileString(const std::string& path, std::string_view section,
   if (state == FileState::kUnreadable) return std::string(fallback);
   Decode(&text);
   // This thread sees the changes its batch still holds back for the file.
-  if (const HeldFile* held = Held().empty() ? nullptr : HeldFor(WriteTarget(path))) {
+  if (const HeldFile* held = AnyHeld() ? HeldFor(WriteTarget(path)) : nullptr) {
     text = WithChanges(std::move(text), held->changes);
   } else if (state != FileState::kRead) {
     return std::string(fallback);
@@ -417,18 +435,20 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
     held->changes.push_back(std::move(change));
     return true;
   }
-  if (Held().empty()) AtBatchEnd(PutHeldFiles);
+  if (!AnyHeld()) AtBatchEnd(PutHeldFiles);
   Held().push_back({target, {std::move(change)}});
   return true;
 }
 
 bool WriteHeldProfileChanges(const std::string& path) {
+  if (!AnyHeld()) return true;
   const std::string target = WriteTarget(path);
   std::vector<HeldFile>& held = Held();
   for (auto it = held.begin(); it != held.end(); ++it) {
     if (it->target != target) continue;
     const std::vector<Change> changes = std::move(it->changes);
     held.erase(it);
+    ReleaseHeldIfEmpty();
     return PutChanges(target, changes);
   }
   return true;
