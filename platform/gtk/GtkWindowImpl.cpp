@@ -29,6 +29,37 @@ std::vector<GtkWindowImpl*> GtkWindows::OwnedBy(HWND owner) const {
 
 GtkWindows::~GtkWindows() {
   if (paintIdle_ != 0) g_source_remove(paintIdle_);
+  if (releaseIdle_ != 0) g_source_remove(releaseIdle_);
+}
+
+void GtkWindows::ReleaseDrawingPoolsSoon() {
+  if (releaseIdle_ != 0) return;
+  releaseIdle_ = g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer data) -> gboolean {
+        auto* self = static_cast<GtkWindows*>(data);
+        self->releaseIdle_ = 0;
+        ReleaseDrawingPools();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+}
+
+void GtkWindows::ReleaseDrawingPools() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return;
+  // The drawing library hands its uploads to the X server through shared-memory pools, each
+  // sized for the image that made it (a game page's: 64 MB, resident wherever an upload has
+  // been), and lets a pool go only when it finds it empty as it frees an upload the server has
+  // already taken. Uploads are freed late, as the next one is made, so the game's pool goes on
+  // serving the launcher after the game and is never seen empty. Once the server has taken
+  // everything sent, an image made and freed at once is the last thing in its pool: freeing it
+  // lets that pool, and every other one left empty, go. The next upload makes a pool of its own
+  // size.
+  gdk_display_sync(display);
+  cairo_surface_t* probe =
+      gdk_window_create_similar_image_surface(nullptr, CAIRO_FORMAT_ARGB32, 64, 64, 1);
+  if (probe != nullptr) cairo_surface_destroy(probe);
 }
 
 void GtkWindows::Forget(HWND hwnd) {
@@ -128,6 +159,7 @@ GtkWindowImpl::~GtkWindowImpl() {
   gtk_widget_destroy(GTK_WIDGET(window_));
   g_object_unref(window_);
   if (layered_ != nullptr) cairo_surface_destroy(layered_);
+  registry_->ReleaseDrawingPoolsSoon();
 }
 
 void GtkWindowImpl::Show(int cmd) {
@@ -758,6 +790,33 @@ int MessageBoxMinWidth(GtkWidget* dialog, const std::string& caption) {
   return width + 5 * barHeight + 16;
 }
 
+// The toolkit keeps the blurred corners of the shadows it draws (a button's) for good, each a
+// small image made like the surface it is first drawn on. On a window's surface that is X
+// shared memory from the drawing library's newest pool, which is the game page's (tens of MB)
+// while a box shows over the game window; the library frees a pool only once nothing in it is
+// left, so those corners would hold the game's pool for the rest of the run. Before the toolkit
+// draws a message box on its window, the box is drawn once into an image in the process's own
+// memory and thrown away: the corners are made there, and the window's drawing finds them made
+// (the same pixels, drawn as before).
+gboolean PrepareMessageBoxCorners(GtkWidget* box, cairo_t*, gpointer) {
+  static GtkWidget* drawing = nullptr;
+  if (drawing == box) return FALSE;
+  const int width = gtk_widget_get_allocated_width(box);
+  const int height = gtk_widget_get_allocated_height(box);
+  if (width <= 0 || height <= 0) return FALSE;
+  const int scale = gtk_widget_get_scale_factor(box);
+  cairo_surface_t* image =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale, height * scale);
+  cairo_surface_set_device_scale(image, scale, scale);
+  cairo_t* cr = cairo_create(image);
+  GtkWidget* outer = std::exchange(drawing, box);
+  gtk_widget_draw(box, cr);
+  drawing = outer;
+  cairo_destroy(cr);
+  cairo_surface_destroy(image);
+  return FALSE;  // the toolkit draws the box on its window
+}
+
 // The box with its buttons; `escapeAnswer` is what closing it without a button answers.
 GtkWidget* NewMessageBox(GtkWindow* owner, const MessageBoxRequest& request, bool modal,
                          int* escapeAnswer) {
@@ -766,6 +825,7 @@ GtkWidget* NewMessageBox(GtkWindow* owner, const MessageBoxRequest& request, boo
       gtk_message_dialog_new(owner, modal ? GTK_DIALOG_MODAL : static_cast<GtkDialogFlags>(0),
                              kind.type, GTK_BUTTONS_NONE, "%s", request.text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), request.caption.c_str());
+  g_signal_connect(dialog, "draw", G_CALLBACK(PrepareMessageBoxCorners), nullptr);
   // GTK 3's message box draws no icon of its own for its type.
   if (kind.icon != nullptr) {
     GtkWidget* image = gtk_image_new_from_icon_name(kind.icon, GTK_ICON_SIZE_DIALOG);

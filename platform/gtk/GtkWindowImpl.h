@@ -30,11 +30,16 @@ class GtkWindows {
   void MarkForPaint(HWND hwnd);
   // Paints what the windows have marked.
   void PaintMarked();
+  // A window has gone: once the loop is idle, the X shared memory the drawing library keeps
+  // for its uploads and no longer uses is given back (ReleaseDrawingPools).
+  void ReleaseDrawingPoolsSoon();
+  static void ReleaseDrawingPools();
 
  private:
   std::unordered_map<HWND, GtkWindowImpl*> windows_;
   std::vector<HWND> marked_;
   guint paintIdle_ = 0;
+  guint releaseIdle_ = 0;
 };
 
 class GtkWindowImpl : public NativeWindow {
