@@ -2,7 +2,8 @@
 # Sets up this machine and runs every test: the format check, the unit tests, the end-to-end
 # tests under Xvfb, and the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer
 # and under ThreadSanitizer (both without the GTK backend, which also proves the system builds
-# without it), then the Windows cross-build's unit tests under Wine.
+# without it), then the Windows cross-build's unit tests under Wine and the pixel test of the
+# skin as both builds draw it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -31,5 +32,7 @@ scripts/setup-windows.sh build-win
 scripts/build.sh build-win -DMRVQ_WERROR=ON -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 status=0
 ctest --test-dir build-win --output-on-failure -j"$jobs" || status=$?
+echo "== the skin as both builds draw it"
+[[ $status -ne 0 ]] || scripts/skin-pixels.sh build build-win || status=$?
 cmake/wine-run.sh --stop build-win
 exit "$status"
