@@ -666,6 +666,9 @@ struct FrameWait {
   void Finish() {
     if (done || g_cancellable_is_cancelled(cancel)) return;
     done = true;
+    // Should no view have answered yet (a slow or stuck engine), what comes on screen until they
+    // draw is the pages' colour, as after an answer, never the X server's black.
+    if (!backgroundKnown) ShowColourBeneath(toplevel, background);
     drawn();
   }
 };
