@@ -146,7 +146,11 @@ std::string RealPath(const std::string& path) {
 void TrimWorkingSets() {
   // This platform lets a program trim only what is its own: its free heap pages, and the page
   // engine's processes, which drop their memory caches and give free pages back.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // (A sanitizer's allocator stands in for the C library's heap, whose arenas a trim would then
+  // walk while other threads end; it aborted a test now and then.)
   ::malloc_trim(0);
+#endif
   platform::ClearWebsiteData(platform::kWebsiteMemoryCache);
   platform::TrimWebProcesses();
 }
