@@ -353,15 +353,16 @@ TEST_F(GameWindowTest, TheBannerCyclesUntilTheAccountIsBound) {
   Step(150, 1);  // the timer starts the worker, which shows frame 0 at once
   EXPECT_EQ(g->BannerFrame(), 0);
   for (int step = 1; step < 10; ++step) {
-    Step(150, 1);
-    EXPECT_EQ(g->BannerFrame(), std::min(step, 8)) << step;  // the tenth step draws nothing
+    // The tenth step draws nothing, and the window is not woken for it.
+    Step(150, step < 9 ? 1 : 0);
+    EXPECT_EQ(g->BannerFrame(), std::min(step, 8)) << step;
   }
   Step(150, 2);  // the cycle's end, then the next cycle's first frame
   EXPECT_EQ(g->BannerFrame(), 0);
   Step(150, 1);
   Step(150, 1);
   launcher->accountBound = 1;
-  for (int step = 3; step < 10; ++step) Step(150, 1);
+  for (int step = 3; step < 10; ++step) Step(150, step < 9 ? 1 : 0);
   EXPECT_EQ(g->trialBanner, (RECT{1300 - 532, 9, 1300 - 396, 31}));
   // The cycle ends with the account bound: the banner goes, and the worker ends at its next look.
   backend.Advance(150);

@@ -28,7 +28,10 @@ void StartBannerAnimation(std::shared_ptr<GameWorkerState> state, bool haveImage
       int64_t due = platform::NowMs();
       while (running()) {
         for (int step = 0; step < kBannerSteps && running(); ++step) {
-          platform::PostMessage(state->window, kMsgBannerFrame, static_cast<WPARAM>(step), 0);
+          // The steps past the strip's frames draw nothing: the window is not woken for them.
+          if (step < kBannerFrames) {
+            platform::PostMessage(state->window, kMsgBannerFrame, static_cast<WPARAM>(step), 0);
+          }
           due += kBannerStepMs;
           SleepUntil(due);
         }
