@@ -10,11 +10,16 @@
 # the main thread's wake-ups (context switches, voluntary and forced). PAIRS pairs, the order
 # swapped from one pair to the next; prints each pair, the ratio of each pair (program / bare),
 # and the median and spread (quartiles, extremes) of the ratios, with the load average.
-#   bench/engine/game_idle_bench.sh [build folder] [pairs] [seconds]
+# With "chat" as the fourth argument the two sides are the program twice: the game window with
+# the customer-service chat panel shown over it (the VIP button pressed, the panel's page drawn,
+# nobody touching it) against the same game window without it.
+#   bench/engine/game_idle_bench.sh [build folder] [pairs] [seconds] [bare|chat]
+# MRVQ_PERF_DIR=folder records each side's measured span with perf (the CPU clock, call graphs)
+# into that folder, one file a side and pair.
 # The harness runs the script again inside a D-Bus session of its own, with the program as its
 # only argument; the rest goes along in the environment.
 if [[ -z "${E2E_IN_DBUS:-}" ]]; then
-  export MRVQ_PAIRS=${2:-8} MRVQ_SECONDS=${3:-30} MRVQ_BUILD
+  export MRVQ_PAIRS=${2:-8} MRVQ_SECONDS=${3:-30} MRVQ_VERSUS=${4:-bare} MRVQ_BUILD
   MRVQ_BUILD=$(readlink -f "${1:-build}")
   program="$MRVQ_BUILD/mrxolbendifavq"
 else
@@ -40,12 +45,17 @@ sample() {
   echo "$p $t $s"
 }
 # Lets process $1 settle and prints "process-CPU-s main-CPU-s main-wake-ups-a-minute" over
-# SECONDS.
+# SECONDS; with MRVQ_PERF_DIR, perf records the span into the file named $2 there.
 window() {
   local p0 t0 s0 p1 t1 s1
   sleep 3
   read -r p0 t0 s0 <<<"$(sample "$1")"
-  sleep "$MRVQ_SECONDS"
+  if [[ -n "${MRVQ_PERF_DIR:-}" ]]; then
+    perf record -q -e cpu-clock -F 499 -g -p "$1" -o "$MRVQ_PERF_DIR/$2.data" \
+      -- sleep "$MRVQ_SECONDS" >/dev/null 2>&1
+  else
+    sleep "$MRVQ_SECONDS"
+  fi
   read -r p1 t1 s1 <<<"$(sample "$1")"
   awk -v p=$((p1 - p0)) -v t=$((t1 - t0)) -v s=$((s1 - s0)) -v hz="$hz" -v d="$MRVQ_SECONDS" \
     'BEGIN {printf "%.2f %.2f %.0f\n", p / hz, t / hz, s * 60 / d}'
@@ -58,8 +68,10 @@ stop() {
   wait "$1" 2>/dev/null
   rm -rf "$HOME" && mkdir -p "$HOME"
 }
+# The game window idle; with $1 "chat", with the chat panel shown over it. $2 names the
+# side's perf file.
 program_side() {
-  local inits
+  local inits chat
   e2e_run_app ns
   launcher=$(lw_launcher) || e2e_fail "no launcher: $(cat "$E2E_TMP/app.log")"
   lw_login_as_guest
@@ -69,7 +81,14 @@ program_side() {
   e2e_wait_requests /kefu/api/init 60 $((inits + 1)) || e2e_fail "the library was not bound"
   lw_pointer_away
   e2e_wait_drawn 960 540 60 || e2e_fail "the game page was not drawn"
-  window "$E2E_APP_PID"
+  if [[ "${1:-}" == chat ]]; then
+    e2e_wait_for 60 gw_vip_shown || e2e_fail "no VIP button"
+    e2e_click_screen $((GW_VIP_LEFT + 37)) 20
+    lw_pointer_away
+    chat=$(e2e_wait_for 60 gw_chat_window) || e2e_fail "the press opened no chat panel"
+    e2e_wait_for 60 gw_on_screen "$chat" || e2e_fail "the chat panel's page was not drawn"
+  fi
+  window "$E2E_APP_PID" "$2"
   stop "$E2E_APP_PID"
 }
 bare_side() {
@@ -81,26 +100,36 @@ bare_side() {
   e2e_wait_for 60 grep -q '^load-finished-ms' "$out" || e2e_fail "the bare window did not load"
   lw_pointer_away
   e2e_wait_drawn 960 540 60 || e2e_fail "the bare window's page was not drawn"
-  window "$pid"
+  window "$pid" "$1"
   stop "$pid"
 }
 
+# The side measured and the side it is measured against.
+if [[ "$MRVQ_VERSUS" == chat ]]; then
+  names=("with chat" "without")
+  side_a() { program_side chat "chat-$1"; }
+  side_b() { program_side "" "game-$1"; }
+else
+  names=(program bare)
+  side_a() { program_side "" "program-$1"; }
+  side_b() { bare_side "bare-$1"; }
+fi
 : >"$E2E_TMP/pairs"
 for pair in $(seq "$MRVQ_PAIRS"); do
   if ((pair % 2)); then
-    g=$(program_side)
-    b=$(bare_side)
-    order="program first"
+    g=$(side_a "$pair")
+    b=$(side_b "$pair")
+    order="${names[0]} first"
   else
-    b=$(bare_side)
-    g=$(program_side)
-    order="bare first"
+    b=$(side_b "$pair")
+    g=$(side_a "$pair")
+    order="${names[1]} first"
   fi
   read -r gp gt gs <<<"$g"
   read -r bp bt bs <<<"$b"
-  awk -v n="$pair" -v o="$order" -v gp="$gp" -v gt="$gt" -v gs="$gs" -v bp="$bp" -v bt="$bt" -v bs="$bs" 'BEGIN {
-    printf "pair %d (%s): process CPU program %.2f s, bare %.2f s (%.2f); main thread %.2f s, %.2f s (%.2f); main thread wake-ups a minute %d, %d (%.2f)\n",
-      n, o, gp, bp, (bp > 0 ? gp / bp : 0), gt, bt, (bt > 0 ? gt / bt : 0), gs, bs, (bs > 0 ? gs / bs : 0) }'
+  awk -v n="$pair" -v o="$order" -v a="${names[0]}" -v b="${names[1]}" -v gp="$gp" -v gt="$gt" -v gs="$gs" -v bp="$bp" -v bt="$bt" -v bs="$bs" 'BEGIN {
+    printf "pair %d (%s): process CPU %s %.2f s, %s %.2f s (%.2f); main thread %.2f s, %.2f s (%.2f); main thread wake-ups a minute %d, %d (%.2f)\n",
+      n, o, a, gp, b, bp, (bp > 0 ? gp / bp : 0), gt, bt, (bt > 0 ? gt / bt : 0), gs, bs, (bs > 0 ? gs / bs : 0) }'
   echo "$gp $bp $gt $bt $gs $bs" >>"$E2E_TMP/pairs"
 done
 # Median and spread of the ratio of columns $2 / $1.
@@ -114,8 +143,8 @@ ratios() {
   }' "$E2E_TMP/pairs"
 }
 median() { cut -d' ' -f"$1" "$E2E_TMP/pairs" | sort -n | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
-echo "medians per ${MRVQ_SECONDS} s: process CPU program $(median 1) s, bare $(median 2) s; main thread $(median 3) s, $(median 4) s; main thread wake-ups a minute $(median 5), $(median 6)"
-echo "ratio program / bare over $MRVQ_PAIRS pairs: process CPU $(ratios 2 1)"
+echo "medians per ${MRVQ_SECONDS} s: process CPU ${names[0]} $(median 1) s, ${names[1]} $(median 2) s; main thread $(median 3) s, $(median 4) s; main thread wake-ups a minute $(median 5), $(median 6)"
+echo "ratio ${names[0]} / ${names[1]} over $MRVQ_PAIRS pairs: process CPU $(ratios 2 1)"
 echo "  main thread CPU $(ratios 4 3)"
 echo "  main thread wake-ups $(ratios 6 5)"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

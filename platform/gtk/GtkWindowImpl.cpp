@@ -439,7 +439,7 @@ void GtkWindowImpl::PaintOwnPart(cairo_t* cr) {
   dispatch::Paint(hwnd_, cr);
 }
 
-bool GtkWindowImpl::PaintsDirectly() {
+bool GtkWindowImpl::PaintsDirectly(const cairo_region_t* part) {
   GtkWidget* widget = GTK_WIDGET(window_);
   GdkWindow* gw = gtk_widget_get_window(widget);
   if (layered_ != nullptr || holding_ != nullptr || gw == nullptr ||
@@ -447,16 +447,37 @@ bool GtkWindowImpl::PaintsDirectly() {
       (gdk_window_get_state(gw) & GDK_WINDOW_STATE_ICONIFIED) != 0 || !TakesFramePixels(gw)) {
     return false;
   }
-  // While a window it owns is on show over it (a panel, a dialog), the toolkit paints it: a
+  // Where a window it owns is on show over it (a panel, a dialog), the toolkit paints it: a
   // page panel that comes up over a window painted this way was seen to show black for a moment
-  // before its page.
-  return std::ranges::none_of(registry_->OwnedBy(hwnd_), [](GtkWindowImpl* owned) {
-    return gtk_widget_get_mapped(GTK_WIDGET(owned->window())) != FALSE;
+  // before its page. The parts no such window lies over (the caption's animations beside a
+  // chat panel in the middle) go on being painted directly: through the toolkit, each banner
+  // step would cost a whole frame of the window.
+  return std::ranges::none_of(registry_->OwnedBy(hwnd_), [&](GtkWindowImpl* owned) {
+    return gtk_widget_get_mapped(GTK_WIDGET(owned->window())) && owned->MayCover(*this, part);
   });
 }
 
+bool GtkWindowImpl::MayCover(const GtkWindowImpl& owner, const cairo_region_t* part) const {
+  if (owner.seen_.IsEmpty()) return true;
+  // Where the program last put it and where the desktop last showed it: while it moves, it is
+  // somewhere between the two as far as this side knows.
+  bool known = false;
+  for (const RECT& r : {placed_, seen_}) {
+    if (r.IsEmpty()) continue;
+    known = true;
+    const cairo_rectangle_int_t box{r.left - owner.seen_.left, r.top - owner.seen_.top, r.Width(),
+                                    r.Height()};
+    if (cairo_region_contains_rectangle(part, &box) != CAIRO_REGION_OVERLAP_OUT) return true;
+  }
+  return !known;
+}
+
 void GtkWindowImpl::InvalidateRect(const RECT& r) {
-  if (!PaintsDirectly()) {
+  const cairo_rectangle_int_t box{r.left, r.top, r.Width(), r.Height()};
+  cairo_region_t* part = cairo_region_create_rectangle(&box);
+  const bool direct = PaintsDirectly(part);
+  cairo_region_destroy(part);
+  if (!direct) {
     gtk_widget_queue_draw_area(GTK_WIDGET(window_), r.left, r.top, r.Width(), r.Height());
     return;
   }
@@ -464,7 +485,6 @@ void GtkWindowImpl::InvalidateRect(const RECT& r) {
   // into the window: the toolkit's frame cycle (layout, the frame clock's phases, every widget
   // asked to draw) would cost many times the few pixels of an animation step.
   if (marked_ == nullptr) marked_ = cairo_region_create();
-  const cairo_rectangle_int_t box{r.left, r.top, r.Width(), r.Height()};
   cairo_region_union_rectangle(marked_, &box);
   registry_->MarkForPaint(hwnd_);
 }
@@ -473,8 +493,9 @@ void GtkWindowImpl::PaintMarked() {
   cairo_region_t* region = std::exchange(marked_, nullptr);
   if (region == nullptr) return;
   GtkWidget* widget = GTK_WIDGET(window_);
-  if (!PaintsDirectly()) {
-    // It went off screen or became layered meanwhile: the toolkit paints it when it shows.
+  if (!PaintsDirectly(region)) {
+    // It went off screen, became layered or has a window of its own over the part meanwhile:
+    // the toolkit paints it.
     gtk_widget_queue_draw_region(widget, region);
     cairo_region_destroy(region);
     return;
@@ -638,7 +659,8 @@ gboolean GtkWindowImpl::OnConfigure(GtkWidget*, GdkEventConfigure* e, gpointer d
   int x = e->x, y = e->y;
   gtk_window_get_position(self->window_, &x, &y);
   if (x == self->placed_.left && y == self->placed_.top) self->placePending_ = false;
-  dispatch::Geometry(self->hwnd_, {x, y, x + e->width, y + e->height});
+  self->seen_ = {x, y, x + e->width, y + e->height};
+  dispatch::Geometry(self->hwnd_, self->seen_);
   return FALSE;
 }
 
@@ -667,7 +689,8 @@ gboolean GtkWindowImpl::OnMap(GtkWidget*, GdkEvent*, gpointer data) {
   }
   int w = 0, h = 0;
   gtk_window_get_size(self->window_, &w, &h);
-  dispatch::Geometry(self->hwnd_, {x, y, x + w, y + h});
+  self->seen_ = {x, y, x + w, y + h};
+  dispatch::Geometry(self->hwnd_, self->seen_);
   return FALSE;
 }
 

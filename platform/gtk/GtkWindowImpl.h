@@ -103,9 +103,13 @@ class GtkWindowImpl : public NativeWindow {
   // Takes the browser views on show out of `region` (window coordinates): they cover their
   // rectangles. Answers whether any view is on show.
   bool SubtractViews(cairo_region_t* region);
-  // Whether a marked part can be painted straight onto the window: it is on show as a
-  // normally painted window, with nothing held back, and takes the frame's pixels.
-  bool PaintsDirectly();
+  // Whether a marked part (window coordinates) can be painted straight onto the window: it is
+  // on show as a normally painted window, with nothing held back, takes the frame's pixels, and
+  // no window it owns is on show over the part.
+  bool PaintsDirectly(const cairo_region_t* part);
+  // Whether this window, on show, may lie over `part` of its owner's window (coordinates of
+  // that window); true wherever a place is not known.
+  bool MayCover(const GtkWindowImpl& owner, const cairo_region_t* part) const;
   // Fills the paint's clip black, then has the window paint it.
   void PaintOwnPart(cairo_t* cr);
   // Whether the window's X drawable takes the frame's pixels as they are (32 bits a pixel in
@@ -130,6 +134,8 @@ class GtkWindowImpl : public NativeWindow {
   // Where the program last put the window, and whether the desktop has yet to show it there.
   RECT placed_{};
   bool placePending_ = false;
+  // Where the desktop last reported the window (screen coordinates), empty before that.
+  RECT seen_{};
   // Minimised by the program or the desktop, and not brought back since.
   bool minimised_ = false;
   // Hidden while maximised: maximised again once on show.

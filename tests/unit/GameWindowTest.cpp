@@ -11,6 +11,7 @@
 #include "ui/game/CSlignGame.h"
 #include "ui/launcher/CMainWnd.h"
 #include "ui/popups/CWebDlg.h"
+#include "ui/skin/SkinPaint.h"
 
 namespace {
 
@@ -353,15 +354,19 @@ TEST_F(GameWindowTest, TheBannerCyclesUntilTheAccountIsBound) {
   Step(150, 1);  // the timer starts the worker, which shows frame 0 at once
   EXPECT_EQ(g->BannerFrame(), 0);
   for (int step = 1; step < 10; ++step) {
-    Step(150, 1);
-    EXPECT_EQ(g->BannerFrame(), std::min(step, 8)) << step;  // the tenth step draws nothing
+    // The tenth step draws nothing, and the window is not woken for it.
+    Step(150, step < 9 ? 1 : 0);
+    EXPECT_EQ(g->BannerFrame(), std::min(step, 8)) << step;
   }
-  Step(150, 2);  // the cycle's end, then the next cycle's first frame
-  EXPECT_EQ(g->BannerFrame(), 0);
+  // The cycle's end; the skin's strip ends on the frame it begins with, so the next cycle's
+  // first frame changes nothing on screen and the window is not woken for it.
+  Step(150, 1);
+  EXPECT_EQ(g->BannerFrame(), 8);
   Step(150, 1);
   Step(150, 1);
+  EXPECT_EQ(g->BannerFrame(), 2);
   launcher->accountBound = 1;
-  for (int step = 3; step < 10; ++step) Step(150, 1);
+  for (int step = 3; step < 10; ++step) Step(150, step < 9 ? 1 : 0);
   EXPECT_EQ(g->trialBanner, (RECT{1300 - 532, 9, 1300 - 396, 31}));
   // The cycle ends with the account bound: the banner goes, and the worker ends at its next look.
   backend.Advance(150);
@@ -370,6 +375,36 @@ TEST_F(GameWindowTest, TheBannerCyclesUntilTheAccountIsBound) {
   backend.Advance(150);
   // Only the window still holds the state it shares with its workers.
   ASSERT_TRUE(WaitFor([&] { return g->WorkerState().use_count() == 1; }));
+}
+
+TEST(BannerRepeatsTest, MarksTheFramesThatShowWhatTheFrameBeforeThemShows) {
+  const auto strip = [](std::vector<uint32_t> colours, int height) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 136, height);
+    cairo_t* cr = cairo_create(surface);
+    for (size_t i = 0; i < colours.size(); ++i) {
+      SetSourceArgb(cr, 0xFF000000u | (colours[i] * 0x111111u));
+      cairo_rectangle(cr, 0, 22.0 * static_cast<double>(i), 136, 22);
+      cairo_fill(cr);
+    }
+    cairo_destroy(cr);
+    return SkinImage(surface, StripOrientation::kVertical);
+  };
+  // Frame k is compared with frame k - 1, frame 0 with the last (it follows it from the
+  // second cycle on).
+  EXPECT_EQ(BannerRepeats(strip({1, 2, 2, 3, 4, 4, 4, 5, 1}, 198)), 0b001100101u);
+  EXPECT_EQ(BannerRepeats(strip({1, 2, 3, 4, 5, 6, 7, 8, 9}, 198)), 0u);
+  // One pixel of difference is a different frame.
+  SkinImage almost = strip({1, 1, 1, 1, 1, 1, 1, 1, 1}, 198);
+  cairo_t* cr = cairo_create(almost.surface());
+  cairo_rectangle(cr, 135, 22 * 4 + 21, 1, 1);
+  SetSourceArgb(cr, 0xFF000000u | (2 * 0x111111u));
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  cairo_surface_mark_dirty(almost.surface());
+  EXPECT_EQ(BannerRepeats(almost), 0b111001111u);
+  // A strip too short for nine frames, or none: every frame is drawn.
+  EXPECT_EQ(BannerRepeats(strip({1, 1, 1, 1}, 88)), 0u);
+  EXPECT_EQ(BannerRepeats(SkinImage()), 0u);
 }
 
 TEST_F(GameWindowTest, TheBannerWaitsForTheWindowToShow) {

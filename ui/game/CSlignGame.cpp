@@ -2,6 +2,8 @@
 // border, the leave question and the teardown.
 #include "ui/game/CSlignGame.h"
 
+#include <cstring>
+
 #include "net/Heartbeat.h"
 #include "platform/Platform.h"
 #include "platform/WndRef.h"
@@ -200,6 +202,30 @@ void CSlignGame::OnNcLButtonDown(WPARAM hitCode, LPARAM point) {
   DefWindowProc(WM_NCLBUTTONDOWN, hitCode, point);
 }
 
+unsigned BannerRepeats(const SkinImage& strip) {
+  cairo_surface_t* surface = strip.surface();
+  if (surface == nullptr || cairo_image_surface_get_width(surface) < kBannerWidth ||
+      cairo_image_surface_get_height(surface) < kBannerFrames * kBannerHeight) {
+    return 0;
+  }
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const auto same = [&](int a, int b) {
+    for (int y = 0; y < kBannerHeight; ++y) {
+      const unsigned char* rowA = data + static_cast<size_t>(a * kBannerHeight + y) * stride;
+      const unsigned char* rowB = data + static_cast<size_t>(b * kBannerHeight + y) * stride;
+      if (std::memcmp(rowA, rowB, static_cast<size_t>(kBannerWidth) * 4) != 0) return false;
+    }
+    return true;
+  };
+  unsigned repeats = 0;
+  for (int frame = 0; frame < kBannerFrames; ++frame) {
+    if (same(frame, (frame + kBannerFrames - 1) % kBannerFrames)) repeats |= 1u << frame;
+  }
+  return repeats;
+}
+
 void CSlignGame::OnTimer(UINT_PTR id) {
   if (id == kVipBlinkTimer) {
     OnVipBlinkTimer();
@@ -213,7 +239,7 @@ void CSlignGame::OnTimer(UINT_PTR id) {
     SetTimer(kBannerTimer, kVisibilityCheckMs);
     return;
   }
-  StartBannerAnimation(worker_, !trialBannerImage_.empty());
+  StartBannerAnimation(worker_, !trialBannerImage_.empty(), BannerRepeats(trialBannerImage_));
 }
 
 void CSlignGame::OnClose() {

@@ -38,6 +38,10 @@ inline constexpr UINT kMsgClosePayment = WM_USER + 113;     // 1137
 // callback has returned.
 inline constexpr UINT kMsgNavigateLoader = WM_USER + 306;
 
+// The frames of the trial banner's strip that show the same pixels as the frame before them, as
+// StartBannerAnimation takes them (0 for a strip of another size).
+unsigned BannerRepeats(const SkinImage& strip);
+
 class CSlignGame : public CWnd, public CWebEvents, public GameCaption {
  public:
   CSlignGame();

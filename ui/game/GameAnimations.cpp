@@ -21,14 +21,20 @@ void StartWorker(Body body) {
 
 }  // namespace
 
-void StartBannerAnimation(std::shared_ptr<GameWorkerState> state, bool haveImage) {
-  StartWorker([state = std::move(state), haveImage] {
+void StartBannerAnimation(std::shared_ptr<GameWorkerState> state, bool haveImage,
+                          unsigned repeats) {
+  StartWorker([state = std::move(state), haveImage, repeats] {
     const auto running = [&] { return state->bannerGate.load() && !state->bannerStopped.load(); };
     if (haveImage) {
       int64_t due = platform::NowMs();
-      while (running()) {
+      for (bool first = true; running(); first = false) {
         for (int step = 0; step < kBannerSteps && running(); ++step) {
-          platform::PostMessage(state->window, kMsgBannerFrame, static_cast<WPARAM>(step), 0);
+          // The steps past the strip's frames draw nothing, and a frame that shows what the
+          // window shows already changes nothing: the window is not woken for them.
+          const bool same = ((repeats >> step) & 1u) != 0 && (step > 0 || !first);
+          if (step < kBannerFrames && !same) {
+            platform::PostMessage(state->window, kMsgBannerFrame, static_cast<WPARAM>(step), 0);
+          }
           due += kBannerStepMs;
           SleepUntil(due);
         }

@@ -22,6 +22,8 @@ inline constexpr UINT kMsgBusyDone = WM_USER + 305;     // the indicator's last 
 inline constexpr int kBannerStepMs = 150;
 inline constexpr int kBannerSteps = 10;
 inline constexpr int kBannerFrames = 9;
+inline constexpr int kBannerWidth = 136;  // a frame of the strip, one below the other
+inline constexpr int kBannerHeight = 22;
 inline constexpr int kBusyFrameMs = 80;
 inline constexpr int kBusyFrames = 8;
 
@@ -43,7 +45,10 @@ struct GameWorkerState {
   }
 };
 
-// Starts the banner worker; with `haveImage` false it only reports its end.
-void StartBannerAnimation(std::shared_ptr<GameWorkerState> state, bool haveImage);
+// Starts the banner worker; with `haveImage` false it only reports its end. Bit k of `repeats`
+// is set when frame k shows the same pixels as the frame shown before it (frame 0: as the last
+// frame, which precedes it from the second cycle on): the window is not woken for it.
+void StartBannerAnimation(std::shared_ptr<GameWorkerState> state, bool haveImage,
+                          unsigned repeats = 0);
 // Starts the busy indicator's worker.
 void StartBusyAnimation(std::shared_ptr<GameWorkerState> state);
