@@ -42,7 +42,7 @@ set(MRVQ_PORTABLE_SOURCES
   # platform layer: the portable core and the headless backend's browser and tray
   platform/CommandLine.cpp platform/Core.cpp platform/Folders.cpp platform/Origin.cpp
   platform/Platform.cpp platform/Resources.cpp platform/SystemBackend.cpp platform/Utf8.cpp
-  platform/FlushBatch.cpp platform/IniStore.cpp
+  platform/FlushBatch.cpp platform/IniStore.cpp platform/ShortcutNotation.cpp
   platform/headless/HeadlessBrowser.cpp platform/headless/HeadlessTray.cpp
   # start-up and settings
   app/AutoStart.cpp app/AutoStartRun.cpp app/CIniSettings.cpp app/HostSettings.cpp
@@ -128,6 +128,19 @@ add_executable(mrvq_win_unit_tests
   # drawing
   tests/unit/SkinDrawTest.cpp tests/unit/SkinResourcesTest.cpp tests/unit/SkinTextTest.cpp
   tests/unit/MessageLoopTest.cpp tests/unit/WindowTest.cpp
+  # start-up, settings and processes
+  tests/unit/AutoStartTest.cpp tests/unit/CIniSettingsTest.cpp tests/unit/ProcessUtilsTest.cpp
+  tests/unit/ShortcutNotationTest.cpp
+  # installing and uninstalling, the plug-in package
+  tests/unit/InstallPlanTest.cpp tests/unit/InstallTest.cpp tests/unit/UnistUninstallTest.cpp
+  tests/unit/PluginPackageTest.cpp
+  # the windows: dialogs, launcher, pop-ups, the game window and its service
+  tests/unit/AccessDialogTest.cpp tests/unit/BossKeyDialogTest.cpp
+  tests/unit/SettingsDialogTest.cpp tests/unit/LauncherButtonsTest.cpp
+  tests/unit/LauncherStartTest.cpp tests/unit/LauncherTrayTest.cpp tests/unit/PayButtonTest.cpp
+  tests/unit/VipButtonTest.cpp tests/unit/ChatPanelTest.cpp tests/unit/GamePanelsTest.cpp
+  tests/unit/GameServiceTest.cpp tests/unit/GameWindowTest.cpp tests/unit/WebHostTest.cpp
+  tests/unit/WindowOwnershipTest.cpp
   # tests of the Win32 forms only, and what the tests stage on Windows
   tests/unit/win32/WideTest.cpp tests/unit/win32/FolderLockTest.cpp
   tests/unit/win32/ShellTest.cpp tests/unit/win32/UninstallPlanTest.cpp

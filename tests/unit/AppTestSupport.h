@@ -70,10 +70,20 @@ class AppTest : public headless_test::HeadlessTest {
   }
   void TearDown() override {
     HeadlessTest::TearDown();
+#ifdef _WIN32
+    // A customer-service library the game window loaded stays loaded (the binding never frees
+    // it on Windows), and Windows keeps a loaded library's file and folder: what remains goes
+    // with the temporary folder.
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+#else
     std::filesystem::remove_all(dir);
+#endif
   }
 
-  std::string IniPath() const { return dir + "/static.ini"; }
+  std::string IniPath() const {
+    return dir + "/static.ini";
+  }
   // Waits (in real time) until `done` holds, running the queue meanwhile so the workers' posts
   // arrive; false after about five seconds.
   template <class Pred>

@@ -42,6 +42,10 @@ class AutoStartTest : public DialogTest {
 };
 
 TEST_F(AutoStartTest, TheEntryStartsTheInstalledCopyHidden) {
+#ifdef _WIN32
+  GTEST_SKIP() << "autostart desktop entries are Linux's; Windows starts the program through a "
+                  "Run value (tests/unit/win32/ShellTest.cpp)";
+#else
   const auto text = autostart::EntryText(
       "/home/p/.local/share/plyroom/mrxolbendifavq/mrxolbendifavq", "/home/p/icon.png");
   ASSERT_TRUE(text);
@@ -53,6 +57,7 @@ TEST_F(AutoStartTest, TheEntryStartsTheInstalledCopyHidden) {
   EXPECT_NE(text->find("\nIcon=/home/p/icon.png\n"), std::string::npos);
   // A path no entry can hold gives none.
   EXPECT_FALSE(autostart::EntryText(std::string("/a\x01/b"), ""));
+#endif
 }
 
 TEST_F(AutoStartTest, WrittenRewrittenAndRemoved) {

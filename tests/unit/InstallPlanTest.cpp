@@ -97,6 +97,10 @@ TEST_F(InstallPlanFileTest, FileNamesReadBackUnchanged) {
 }
 
 TEST(InstallPlanTest, DesktopEntriesStartTheTargetWhateverItsPath) {
+#ifdef _WIN32
+  GTEST_SKIP() << "desktop entries are Linux's; Windows' shortcuts are .lnk files "
+                  "(tests/unit/win32/ShellTest.cpp)";
+#else
   const std::string targets[] = {
       "/home/p/.local/share/plyroom/mrxolbendifavq/mrxolbendifavq",
       "/home/a b/\"q\" 'x'/$HOME/`id`/100%/back\\slash/mrxolbendifavq",
@@ -125,6 +129,7 @@ TEST(InstallPlanTest, DesktopEntriesStartTheTargetWhateverItsPath) {
   EXPECT_FALSE(install::DesktopEntryText("Aurvane", "/a/\x01/b", ""));
   EXPECT_FALSE(install::DesktopEntryText("Aurvane", "/a/\xff\xfe/b", ""));
   EXPECT_FALSE(install::DesktopEntryText("Aurvane", "/a/b", "/i/\xc0\xaf.png"));
+#endif
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // in which order, what it starts, and how it behaves over an earlier installation and on a disk
 // that refuses writes.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -286,6 +288,9 @@ TEST_F(InstallTest, AFolderThatCannotBeWrittenLeavesARetryToFinish) {
 }
 
 TEST_F(InstallTest, ADiskThatFillsUpDuringTheCopyLeavesNoBrokenProgram) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no per-process file size limit to stage a full disk with";
+#else
   const std::string program(3 << 20, 'p');
   SetDownloadedName("12345_678", program);
   // Writes past 1 MiB fail as on a full disk.
@@ -307,6 +312,7 @@ TEST_F(InstallTest, ADiskThatFillsUpDuringTheCopyLeavesNoBrokenProgram) {
 
   EXPECT_FALSE(Install(""));
   EXPECT_EQ(ReadFile(Folder() + "mrxolbendifavq"), program);
+#endif
 }
 
 }  // namespace
