@@ -16,6 +16,9 @@
 #include <thread>
 
 #include "platform/Resources.h"
+#ifdef _WIN32
+#include "tests/support/win32/WinTestSupport.h"
+#endif
 #include "tests/unit/HeadlessFixture.h"
 #include "ui/game/CSlignGame.h"
 #include "ui/launcher/CMainWnd.h"
@@ -57,6 +60,26 @@ inline std::string MakeTestFolder() {
   return ::mkdtemp(pattern) != nullptr ? pattern : "";
 #endif
 }
+
+// Makes a symbolic link at `link` to the file or folder `target`; false where the system cannot
+// make one that its own calls see as a link (Wine 8 makes a Unix link, which Windows calls do not
+// see as a reparse point).
+inline bool MakeSymbolicLink(const std::string& target, const std::string& link) {
+#ifdef _WIN32
+  return wintest::MakeSymbolicLink(
+             target, link,
+             wintest::IsReparsePoint(target) || std::filesystem::is_directory(target)) &&
+         wintest::IsReparsePoint(link);
+#else
+  std::error_code error;
+  std::filesystem::create_symlink(target, link, error);
+  return !error;
+#endif
+}
+#define MRVQ_LINK_OR_SKIP(target, link)                                                  \
+  if (!MakeSymbolicLink(target, link)) {                                                 \
+    GTEST_SKIP() << "this system makes no symbolic link the program's calls see as one"; \
+  }
 
 class AppTest : public headless_test::HeadlessTest {
  protected:

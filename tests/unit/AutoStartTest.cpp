@@ -16,6 +16,11 @@ class AutoStartTest : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
+#ifdef _WIN32
+    GTEST_SKIP() << "the installed copy lies in the shell's known folder of application data on "
+                    "Windows, which a test cannot move into a home of its own, and it starts "
+                    "through a Run value (tests/unit/win32/ShellTest.cpp)";
+#endif
     installFolder = dir + "/home/.local/share/plyroom/mrxolbendifavq";
     fs::create_directories(installFolder);
     installed = installFolder + "/mrxolbendifavq";

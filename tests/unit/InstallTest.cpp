@@ -33,6 +33,12 @@ class InstallTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
+#ifdef _WIN32
+    GTEST_SKIP()
+        << "the installation's places are the shell's known folders on Windows (the user's own "
+           "application data, Programs and Desktop), which a test cannot move into a home of its "
+           "own; Windows' installation and uninstallation are tested end to end under Wine";
+#endif
     home = dir + "/home";
     fs::create_directories(home + "/Desktop");
     fs::create_directories(dir + "/dl");
@@ -55,11 +61,15 @@ class InstallTest : public AppTest {
     return result;
   }
 
-  std::string Folder() const { return home + "/.local/share/plyroom/mrxolbendifavq/"; }
+  std::string Folder() const {
+    return home + "/.local/share/plyroom/mrxolbendifavq/";
+  }
   std::string MenuFolder() const {
     return home + "/.local/share/applications/程序/Aurvane/Aurvane/";
   }
-  std::string Store() const { return home + "/.config/mrxolbendifavq/registry.ini"; }
+  std::string Store() const {
+    return home + "/.config/mrxolbendifavq/registry.ini";
+  }
   std::string Key() const {
     return "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\mrxolbendifavq";
   }
