@@ -141,6 +141,8 @@ add_executable(mrvq_win_unit_tests
   tests/unit/VipButtonTest.cpp tests/unit/ChatPanelTest.cpp tests/unit/GamePanelsTest.cpp
   tests/unit/GameServiceTest.cpp tests/unit/GameWindowTest.cpp tests/unit/WebHostTest.cpp
   tests/unit/WindowOwnershipTest.cpp
+  # HTTP and the heartbeat, against a server on the loopback interface
+  tests/unit/HeartbeatTest.cpp tests/support/win32/LoopbackSocket.cpp
   # tests of the Win32 forms only, and what the tests stage on Windows
   tests/unit/win32/WideTest.cpp tests/unit/win32/FolderLockTest.cpp
   tests/unit/win32/ShellTest.cpp tests/unit/win32/UninstallPlanTest.cpp
@@ -152,7 +154,7 @@ add_executable(mrvq_win_unit_tests
 mrvq_add_win_resources(mrvq_win_unit_tests LISTS
   ${CMAKE_SOURCE_DIR}/tests/unit/fixtures/resources.txt ${CMAKE_SOURCE_DIR}/res/resources.txt)
 target_link_libraries(mrvq_win_unit_tests PRIVATE mrvq_portable GTest::gtest GTest::gmock
-                                                  GTest::gtest_main mrvq_minizip)
+                                                  GTest::gtest_main mrvq_minizip ws2_32)
 # A small console program that writes its arguments back, which the detached-start test starts.
 add_executable(mrvq_win_echo_args tests/unit/win32/echo_args.cpp)
 target_link_libraries(mrvq_win_echo_args PRIVATE mrvq_portable)
