@@ -142,7 +142,7 @@ add_executable(mrvq_win_unit_tests
   tests/unit/GameServiceTest.cpp tests/unit/GameWindowTest.cpp tests/unit/WebHostTest.cpp
   tests/unit/WindowOwnershipTest.cpp
   # HTTP and the heartbeat, against a server on the loopback interface
-  tests/unit/HeartbeatTest.cpp tests/support/win32/LoopbackSocket.cpp
+  tests/unit/HeartbeatTest.cpp tests/unit/HttpClientTest.cpp tests/support/win32/LoopbackSocket.cpp
   # tests of the Win32 forms only, and what the tests stage on Windows
   tests/unit/win32/WideTest.cpp tests/unit/win32/FolderLockTest.cpp
   tests/unit/win32/ShellTest.cpp tests/unit/win32/UninstallPlanTest.cpp
