@@ -127,10 +127,12 @@ add_executable(mrvq_win_unit_tests
   tests/unit/FileSystemTest.cpp tests/unit/UnistManifestTest.cpp
   # drawing
   tests/unit/SkinDrawTest.cpp tests/unit/SkinResourcesTest.cpp tests/unit/SkinTextTest.cpp
+  tests/unit/SkinFontAliasesTest.cpp
   tests/unit/MessageLoopTest.cpp tests/unit/WindowTest.cpp
   # start-up, settings and processes
   tests/unit/AutoStartTest.cpp tests/unit/CIniSettingsTest.cpp tests/unit/ProcessUtilsTest.cpp
-  tests/unit/ShortcutNotationTest.cpp
+  tests/unit/ShortcutNotationTest.cpp tests/unit/DesktopEntryTest.cpp
+  tests/unit/PlatformServicesTest.cpp
   # installing and uninstalling, the plug-in package
   tests/unit/InstallPlanTest.cpp tests/unit/InstallTest.cpp tests/unit/UnistUninstallTest.cpp
   tests/unit/PluginPackageTest.cpp
