@@ -132,7 +132,7 @@ add_executable(mrvq_win_unit_tests
   # start-up, settings and processes
   tests/unit/AutoStartTest.cpp tests/unit/CIniSettingsTest.cpp tests/unit/ProcessUtilsTest.cpp
   tests/unit/ShortcutNotationTest.cpp tests/unit/DesktopEntryTest.cpp
-  tests/unit/PlatformServicesTest.cpp
+  tests/unit/PlatformServicesTest.cpp tests/unit/CacheClearingTest.cpp
   # installing and uninstalling, the plug-in package
   tests/unit/InstallPlanTest.cpp tests/unit/InstallTest.cpp tests/unit/UnistUninstallTest.cpp
   tests/unit/PluginPackageTest.cpp
