@@ -42,7 +42,7 @@ set(MRVQ_PORTABLE_SOURCES
   # platform layer: the portable core and the headless backend's browser and tray
   platform/CommandLine.cpp platform/Core.cpp platform/Folders.cpp platform/Origin.cpp
   platform/Platform.cpp platform/Resources.cpp platform/SystemBackend.cpp platform/Utf8.cpp
-  platform/FlushBatch.cpp platform/IniStore.cpp
+  platform/FlushBatch.cpp platform/IniStore.cpp platform/ShortcutNotation.cpp
   platform/headless/HeadlessBrowser.cpp platform/headless/HeadlessTray.cpp
   # start-up and settings
   app/AutoStart.cpp app/AutoStartRun.cpp app/CIniSettings.cpp app/HostSettings.cpp
@@ -127,7 +127,24 @@ add_executable(mrvq_win_unit_tests
   tests/unit/FileSystemTest.cpp tests/unit/UnistManifestTest.cpp
   # drawing
   tests/unit/SkinDrawTest.cpp tests/unit/SkinResourcesTest.cpp tests/unit/SkinTextTest.cpp
+  tests/unit/SkinFontAliasesTest.cpp
   tests/unit/MessageLoopTest.cpp tests/unit/WindowTest.cpp
+  # start-up, settings and processes
+  tests/unit/AutoStartTest.cpp tests/unit/CIniSettingsTest.cpp tests/unit/ProcessUtilsTest.cpp
+  tests/unit/ShortcutNotationTest.cpp tests/unit/DesktopEntryTest.cpp
+  tests/unit/PlatformServicesTest.cpp tests/unit/CacheClearingTest.cpp
+  # installing and uninstalling, the plug-in package
+  tests/unit/InstallPlanTest.cpp tests/unit/InstallTest.cpp tests/unit/UnistUninstallTest.cpp
+  tests/unit/PluginPackageTest.cpp
+  # the windows: dialogs, launcher, pop-ups, the game window and its service
+  tests/unit/AccessDialogTest.cpp tests/unit/BossKeyDialogTest.cpp
+  tests/unit/SettingsDialogTest.cpp tests/unit/LauncherButtonsTest.cpp
+  tests/unit/LauncherStartTest.cpp tests/unit/LauncherTrayTest.cpp tests/unit/PayButtonTest.cpp
+  tests/unit/VipButtonTest.cpp tests/unit/ChatPanelTest.cpp tests/unit/GamePanelsTest.cpp
+  tests/unit/GameServiceTest.cpp tests/unit/GameWindowTest.cpp tests/unit/WebHostTest.cpp
+  tests/unit/WindowOwnershipTest.cpp
+  # HTTP and the heartbeat, against a server on the loopback interface
+  tests/unit/HeartbeatTest.cpp tests/unit/HttpClientTest.cpp tests/support/win32/LoopbackSocket.cpp
   # tests of the Win32 forms only, and what the tests stage on Windows
   tests/unit/win32/WideTest.cpp tests/unit/win32/FolderLockTest.cpp
   tests/unit/win32/ShellTest.cpp tests/unit/win32/UninstallPlanTest.cpp
@@ -139,7 +156,7 @@ add_executable(mrvq_win_unit_tests
 mrvq_add_win_resources(mrvq_win_unit_tests LISTS
   ${CMAKE_SOURCE_DIR}/tests/unit/fixtures/resources.txt ${CMAKE_SOURCE_DIR}/res/resources.txt)
 target_link_libraries(mrvq_win_unit_tests PRIVATE mrvq_portable GTest::gtest GTest::gmock
-                                                  GTest::gtest_main mrvq_minizip)
+                                                  GTest::gtest_main mrvq_minizip ws2_32)
 # A small console program that writes its arguments back, which the detached-start test starts.
 add_executable(mrvq_win_echo_args tests/unit/win32/echo_args.cpp)
 target_link_libraries(mrvq_win_echo_args PRIVATE mrvq_portable)

@@ -1,7 +1,5 @@
 #include "package/PluginPackage.h"
 
-#include <dirent.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -32,30 +30,18 @@ bool ExtractEveryEntry(const std::string& folder, const std::string& archive) {
   return complete;
 }
 
-// The names directly inside `folder`.
-std::vector<std::string> NamesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return names;
-  while (const dirent* e = ::readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(dir);
-  return names;
-}
-
 // Moves what `staging` holds into `folder`, the customer-service library last: it marks the
 // deployment as done, so it takes its name only once everything beside it is in place.
 bool MoveIntoPlace(const std::string& staging, const std::string& folder) {
   const std::string marker = platform::kServiceLibraryName;
-  std::vector<std::string> names = NamesIn(staging);
+  std::vector<std::string> names =
+      platform::FolderNames(staging).value_or(std::vector<std::string>{});
   bool haveMarker = false;
   std::erase_if(names, [&](const std::string& n) { return n == marker && (haveMarker = true); });
   if (!haveMarker) return false;
   names.push_back(marker);
   for (const std::string& name : names) {
-    if (std::rename((staging + "/" + name).c_str(), (folder + name).c_str()) != 0) return false;
+    if (!platform::MoveReplacing(staging + "/" + name, folder + name)) return false;
   }
   return true;
 }

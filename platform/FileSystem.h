@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Backend.h"
 
@@ -40,6 +41,11 @@ bool CreateFolder(const std::string& path);
 bool RemoveFile(const std::string& path);
 // The process's current folder, or "" when it cannot be named.
 std::string CurrentFolder();
+// Gives the file at `from` the name `to` on the same volume, replacing a file of that name (as
+// rename() does on Linux; Windows' own rename refuses an existing name). False when it cannot.
+bool MoveReplacing(const std::string& from, const std::string& to);
+// The names directly inside `folder`, without "." and ".."; nothing when it cannot be read.
+std::optional<std::vector<std::string>> FolderNames(const std::string& folder);
 
 // A regular file opened for reading.
 class InputFile {

@@ -105,6 +105,20 @@ std::string CurrentFolder() {
   return w32::CurrentFolder();
 }
 
+bool MoveReplacing(const std::string& from, const std::string& to) {
+  return w32::Move(from, to, true, false);
+}
+
+std::optional<std::vector<std::string>> FolderNames(const std::string& folder) {
+  const w32::Handle handle = w32::OpenFolder(folder, true);
+  if (handle == w32::kNoHandle) return std::nullopt;
+  std::vector<std::string> names;
+  const bool listed = w32::ListFolder(handle, &names);
+  w32::Close(handle);
+  if (!listed) return std::nullopt;
+  return names;
+}
+
 InputFile::~InputFile() {
   CloseFd(fd_);
 }

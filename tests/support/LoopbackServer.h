@@ -4,13 +4,17 @@
 // returns nothing), and serves several requests on one kept-alive connection.
 #pragma once
 
+#ifndef _WIN32
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -19,6 +23,75 @@
 #include <vector>
 
 namespace loopback {
+
+// The few socket calls the server makes, on a socket carried as intptr_t (-1: none). On Windows
+// they are Winsock's (tests/support/win32/LoopbackSocket.cpp: <winsock2.h> stays out of the
+// tests' own files).
+namespace sock {
+using Socket = intptr_t;
+inline constexpr Socket kNone = -1;
+inline constexpr long kTimedOut = -2;
+#ifdef _WIN32
+// A socket listening on 127.0.0.1 at a port of the system's choice, and that port.
+Socket ListenLoopback(int* port);
+// A connection taken within `ms`, or kNone.
+Socket AcceptWithin(Socket listening, int ms);
+// Bytes received within `ms` (0: the peer closed; kTimedOut; -1: an error).
+long ReceiveWithin(Socket s, char* buffer, size_t n, int ms);
+long Send(Socket s, const char* data, size_t n);
+void CloseSocket(Socket s);
+// A port on 127.0.0.1 where nothing listens (bound once, then released).
+int ClosedPort();
+#else
+inline Socket Bound(sockaddr_in* addr) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  *addr = {};
+  addr->sin_family = AF_INET;
+  addr->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr->sin_port = 0;
+  ::bind(fd, reinterpret_cast<sockaddr*>(addr), sizeof *addr);
+  return fd;
+}
+inline int PortOf(Socket fd) {
+  sockaddr_in addr{};
+  socklen_t len = sizeof addr;
+  ::getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&addr), &len);
+  return ntohs(addr.sin_port);
+}
+inline Socket ListenLoopback(int* port) {
+  sockaddr_in addr;
+  const Socket fd = Bound(&addr);
+  ::listen(static_cast<int>(fd), 64);
+  *port = PortOf(fd);
+  return fd;
+}
+inline Socket AcceptWithin(Socket listening, int ms) {
+  pollfd p{static_cast<int>(listening), POLLIN, 0};
+  if (::poll(&p, 1, ms) <= 0) return kNone;
+  return ::accept4(static_cast<int>(listening), nullptr, nullptr, SOCK_CLOEXEC);
+}
+inline long ReceiveWithin(Socket s, char* buffer, size_t n, int ms) {
+  pollfd p{static_cast<int>(s), POLLIN, 0};
+  if (::poll(&p, 1, ms) <= 0) return kTimedOut;
+  return ::recv(static_cast<int>(s), buffer, n, 0);
+}
+inline long Send(Socket s, const char* data, size_t n) {
+  return ::send(static_cast<int>(s), data, n, MSG_NOSIGNAL);
+}
+inline void CloseSocket(Socket s) {
+  ::close(static_cast<int>(s));
+}
+inline int ClosedPort() {
+  sockaddr_in addr;
+  const Socket fd = Bound(&addr);
+  const int port = PortOf(fd);
+  ::close(static_cast<int>(fd));
+  return port;
+}
+#endif
+}  // namespace sock
 
 // A complete response with a Content-Length.
 inline std::string Response(const std::string& body, int status = 200,
@@ -33,18 +106,7 @@ class Server {
   using Responder = std::function<std::optional<std::string>(const std::string& head)>;
 
   explicit Server(Responder respond) : respond_(std::move(respond)) {
-    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int one = 1;
-    ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    ::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(listen_, 64);
-    socklen_t len = sizeof addr;
-    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    listen_ = sock::ListenLoopback(&port_);
     acceptor_ = std::thread([this] { AcceptLoop(); });
   }
 
@@ -52,7 +114,7 @@ class Server {
     stop_ = true;
     acceptor_.join();
     for (std::thread& t : connections_) t.join();
-    ::close(listen_);
+    sock::CloseSocket(listen_);
   }
 
   int port() const { return port_; }
@@ -70,22 +132,19 @@ class Server {
  private:
   void AcceptLoop() {
     while (!stop_) {
-      pollfd p{listen_, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
-      const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) continue;
+      const sock::Socket fd = sock::AcceptWithin(listen_, 20);
+      if (fd == sock::kNone) continue;
       ++accepted_;
       connections_.emplace_back([this, fd] { Serve(fd); });
     }
   }
 
   // Waits for data on `fd` until the server stops; false when it stops or the peer closes.
-  bool Receive(int fd, std::string& buffer) {
+  bool Receive(sock::Socket fd, std::string& buffer) {
     char chunk[65536];
     while (!stop_) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
-      const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+      const long n = sock::ReceiveWithin(fd, chunk, sizeof chunk, 20);
+      if (n == sock::kTimedOut) continue;
       if (n <= 0) return false;
       buffer.append(chunk, static_cast<size_t>(n));
       return true;
@@ -93,7 +152,7 @@ class Server {
     return false;
   }
 
-  void Serve(int fd) {
+  void Serve(sock::Socket fd) {
     std::string buffer;
     bool open = true;
     while (open && !stop_) {
@@ -120,16 +179,16 @@ class Server {
       }
       size_t sent = 0;
       while (sent < answer->size()) {
-        const ssize_t n = ::send(fd, answer->data() + sent, answer->size() - sent, MSG_NOSIGNAL);
+        const long n = sock::Send(fd, answer->data() + sent, answer->size() - sent);
         if (n <= 0) break;
         sent += static_cast<size_t>(n);
       }
     }
-    ::close(fd);
+    sock::CloseSocket(fd);
   }
 
   Responder respond_;
-  int listen_ = -1;
+  sock::Socket listen_ = sock::kNone;
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<int> accepted_{0};
@@ -141,15 +200,7 @@ class Server {
 
 // A port on 127.0.0.1 where nothing listens (bound once, then released).
 inline int ClosedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
+  return sock::ClosedPort();
 }
 
 }  // namespace loopback

@@ -124,6 +124,11 @@ TEST_F(AccessDialogTest, PageCallsWriteTheLauncherState) {
 }
 
 TEST_F(AccessDialogTest, RegistrationIsRecordedOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the data folder is the shell's known folder of roaming application data on "
+                  "Windows, which a test cannot move into a home of its own (tests running side by "
+                  "side would share the real one)";
+#endif
   backend.env["XDG_DATA_HOME"] = dir + "/data";
   Start();
   const std::string marker = dir + "/data/Ferrinwd/data.dat";

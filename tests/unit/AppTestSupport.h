@@ -16,6 +16,9 @@
 #include <thread>
 
 #include "platform/Resources.h"
+#ifdef _WIN32
+#include "tests/support/win32/WinTestSupport.h"
+#endif
 #include "tests/unit/HeadlessFixture.h"
 #include "ui/game/CSlignGame.h"
 #include "ui/launcher/CMainWnd.h"
@@ -58,6 +61,26 @@ inline std::string MakeTestFolder() {
 #endif
 }
 
+// Makes a symbolic link at `link` to the file or folder `target`; false where the system cannot
+// make one that its own calls see as a link (Wine 8 makes a Unix link, which Windows calls do not
+// see as a reparse point).
+inline bool MakeSymbolicLink(const std::string& target, const std::string& link) {
+#ifdef _WIN32
+  return wintest::MakeSymbolicLink(
+             target, link,
+             wintest::IsReparsePoint(target) || std::filesystem::is_directory(target)) &&
+         wintest::IsReparsePoint(link);
+#else
+  std::error_code error;
+  std::filesystem::create_symlink(target, link, error);
+  return !error;
+#endif
+}
+#define MRVQ_LINK_OR_SKIP(target, link)                                                  \
+  if (!MakeSymbolicLink(target, link)) {                                                 \
+    GTEST_SKIP() << "this system makes no symbolic link the program's calls see as one"; \
+  }
+
 class AppTest : public headless_test::HeadlessTest {
  protected:
   void SetUp() override {
@@ -70,10 +93,20 @@ class AppTest : public headless_test::HeadlessTest {
   }
   void TearDown() override {
     HeadlessTest::TearDown();
+#ifdef _WIN32
+    // A customer-service library the game window loaded stays loaded (the binding never frees
+    // it on Windows), and Windows keeps a loaded library's file and folder: what remains goes
+    // with the temporary folder.
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+#else
     std::filesystem::remove_all(dir);
+#endif
   }
 
-  std::string IniPath() const { return dir + "/static.ini"; }
+  std::string IniPath() const {
+    return dir + "/static.ini";
+  }
   // Waits (in real time) until `done` holds, running the queue meanwhile so the workers' posts
   // arrive; false after about five seconds.
   template <class Pred>

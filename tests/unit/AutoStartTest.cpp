@@ -16,6 +16,11 @@ class AutoStartTest : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
+#ifdef _WIN32
+    GTEST_SKIP() << "the installed copy lies in the shell's known folder of application data on "
+                    "Windows, which a test cannot move into a home of its own, and it starts "
+                    "through a Run value (tests/unit/win32/ShellTest.cpp)";
+#endif
     installFolder = dir + "/home/.local/share/plyroom/mrxolbendifavq";
     fs::create_directories(installFolder);
     installed = installFolder + "/mrxolbendifavq";
@@ -42,6 +47,10 @@ class AutoStartTest : public DialogTest {
 };
 
 TEST_F(AutoStartTest, TheEntryStartsTheInstalledCopyHidden) {
+#ifdef _WIN32
+  GTEST_SKIP() << "autostart desktop entries are Linux's; Windows starts the program through a "
+                  "Run value (tests/unit/win32/ShellTest.cpp)";
+#else
   const auto text = autostart::EntryText(
       "/home/p/.local/share/plyroom/mrxolbendifavq/mrxolbendifavq", "/home/p/icon.png");
   ASSERT_TRUE(text);
@@ -53,6 +62,7 @@ TEST_F(AutoStartTest, TheEntryStartsTheInstalledCopyHidden) {
   EXPECT_NE(text->find("\nIcon=/home/p/icon.png\n"), std::string::npos);
   // A path no entry can hold gives none.
   EXPECT_FALSE(autostart::EntryText(std::string("/a\x01/b"), ""));
+#endif
 }
 
 TEST_F(AutoStartTest, WrittenRewrittenAndRemoved) {

@@ -171,6 +171,11 @@ TEST_F(CIniSettingsTest, FirstRunDateIsRecordedOnce) {
 }
 
 TEST_F(CIniSettingsTest, MarkAccountRegisteredCreatesTheDataFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the data folder is the shell's known folder of roaming application data on "
+                  "Windows, which a test cannot move into a home of its own (tests running side by "
+                  "side would share the real one)";
+#endif
   // A fresh account: not even the data folder exists yet.
   backend.env["XDG_DATA_HOME"] = dir + "/home/.local/share";
   ASSERT_TRUE(CIniSettings::MarkAccountRegistered());

@@ -3,6 +3,27 @@
 // private mount namespace), the folders it refuses, and both
 // workers on the headless backend: the steps in order, the reports, and the game variant's flag
 // on the virtual clock.
+#ifdef _WIN32
+#include <gtest/gtest.h>
+
+// The folder step here is the POSIX walk (permission bits, mount namespaces, a forked writer)
+// in a cache folder under the test's home; on Windows the cache folder is the shell's Internet
+// cache, cleared by the Win32 walk and WinInet (tests/unit/win32/CacheClearingWin32Test.cpp).
+#define MRVQ_LINUX_ONLY_TEST(name)                                                           \
+  TEST(CacheClearingTest, name) {                                                            \
+    GTEST_SKIP() << "the POSIX cache walk in a cache under the test's home; Windows clears " \
+                    "the shell's Internet cache (win32/CacheClearingWin32Test.cpp)";         \
+  }
+MRVQ_LINUX_ONLY_TEST(DeletesEverythingButDesktopIniFilesAndTheirFolders)
+MRVQ_LINUX_ONLY_TEST(NothingMountedInsideTheCacheIsCleared)
+MRVQ_LINUX_ONLY_TEST(AFolderThatCannotBeOpenedIsReported)
+MRVQ_LINUX_ONLY_TEST(OnlyARealFolderBelowTheHomeIsCleared)
+MRVQ_LINUX_ONLY_TEST(AFileBeingWrittenIsDeletedAndItsWriterCarriesOn)
+MRVQ_LINUX_ONLY_TEST(TheTrayRunsTheStepsInOrderOnceForEverySelection)
+MRVQ_LINUX_ONLY_TEST(ACacheFolderThatIsALinkToTheHomeIsLeftAlone)
+MRVQ_LINUX_ONLY_TEST(TheGameVariantClearsItsFlagOneSecondAfterTheFolderBeforeTheBox)
+MRVQ_LINUX_ONLY_TEST(TheCaptionButtonClearsOnceAtATimeAndEndsTheBusyIndicator)
+#else
 #include "ui/launcher/CacheClearing.h"
 
 #include <fcntl.h>
@@ -408,3 +429,4 @@ TEST_F(CacheClearingTest, TheCaptionButtonClearsOnceAtATimeAndEndsTheBusyIndicat
 }
 
 }  // namespace
+#endif  // _WIN32

@@ -2,6 +2,17 @@
 // desktop-file-validate, GLib's launcher (`gio launch`) and systemd's autostart generator, for an
 // installed copy in folders whose names hold every kind of character a path can have. A stand-in
 // program in that folder records the path it was started by, so a launch is seen to reach it.
+#ifdef _WIN32
+#include <gtest/gtest.h>
+
+// Desktop entries, their readers (GLib, desktop-file-validate, systemd) and the folders they live
+// in are Linux's; Windows' counterparts are .lnk files and the Run value
+// (tests/unit/win32/ShellTest.cpp).
+TEST(DesktopEntryTest, OnlyOnLinux) {
+  GTEST_SKIP() << "desktop entries are Linux's; Windows' shortcuts and log-in start are tested in "
+                  "tests/unit/win32/ShellTest.cpp";
+}
+#else
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -79,7 +90,7 @@ struct RunResult {
 // Runs `argv` with the environment changed by `env`, waits for it and answers whether it
 // exited with 0, and what it printed.
 RunResult RunProgram(const std::vector<std::string>& argv,
-                     const std::vector<std::pair<std::string, std::string>>& env = {}) {
+                     const std::vector<std::pair<std::string, std::string> >& env = {}) {
   std::vector<std::string> environment;
   for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
   for (const auto& [name, value] : env) {
@@ -159,7 +170,7 @@ std::optional<std::string> NextUnitWord(std::string_view& line) {
 
 // The words of an ExecStart= value, or nothing when systemd would refuse it: its program's path
 // must hold no quote, backslash or control character.
-std::optional<std::vector<std::string>> UnitCommand(std::string_view value) {
+std::optional<std::vector<std::string> > UnitCommand(std::string_view value) {
   while (!value.empty() && std::string_view(":-@+!").find(value.front()) != std::string::npos) {
     value.remove_prefix(1);
   }
@@ -200,7 +211,7 @@ class DesktopEntryTest : public ::testing::Test {
 
   // The entries of each use that name `program`, as the installation and the autostart setting
   // write them.
-  std::vector<std::pair<const char*, std::optional<std::string>>> Entries(
+  std::vector<std::pair<const char*, std::optional<std::string> > > Entries(
       const std::string& program) {
     const std::string icon = program + ".png";
     return {{"shortcut", install::DesktopEntryText("卸载Aurvane", program, icon)},
@@ -333,3 +344,4 @@ TEST_F(DesktopEntryTest, TheAutostartGeneratorMakesAServiceThatStartsTheInstalle
 }
 
 }  // namespace
+#endif  // _WIN32

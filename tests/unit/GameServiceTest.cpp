@@ -3,11 +3,25 @@
 // 1230 with the states they lead through, the VIP button's blinking, the heartbeat's start and
 // stop, the missing library and exports, and notices that come after the window has gone.
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include "tests/support/win32/WinTestSupport.h"
+#else
 #include <unistd.h>
+#endif
 
 #include "tests/unit/GameServiceFixture.h"
 
 namespace {
+
+// The calling thread's identifier, as the stand-in library records it.
+pid_t ThisThread() {
+#ifdef _WIN32
+  return static_cast<pid_t>(wintest::CurrentThreadId());
+#else
+  return gettid();
+#endif
+}
 
 using V = std::vector<std::string>;
 
@@ -115,7 +129,7 @@ TEST_F(GameServiceTest, ANoticeBlinksAndTheFirstBlinkerMakesTheChatReadyHidden) 
   EXPECT_EQ(fake->Names(), (V{"init", "ongetlok", "setacc", "setlnk"}));
   // Every call, the notice's too, comes from the user-interface thread: none can keep it waiting
   // behind another thread's call.
-  EXPECT_EQ(fake->CallThreads(), std::vector<pid_t>(4, gettid()));
+  EXPECT_EQ(fake->CallThreads(), std::vector<pid_t>(4, ThisThread()));
   EXPECT_EQ(Chat()->PageUrl(), "http://cs.test:8080/chat/?from=notice");
   ChatPageLoaded();
   EXPECT_FALSE(Chat()->IsWindowVisible());

@@ -1,11 +1,13 @@
 // The HTTP client against a raw loopback server that records each request head as it arrived,
 // and against a loopback TLS server whose certificate the test makes.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -175,6 +177,7 @@ TEST(HttpClientTest, AbortEndsAFetchInProgressAtOnce) {
   EXPECT_EQ(server.Requests().size(), 1u);
 }
 
+#ifndef _WIN32
 // A self-signed certificate for the names in `altNames` (an X.509 subjectAltName value, such as
 // "IP:127.0.0.1"), with its key; it is its own authority.
 struct Certificate {
@@ -302,7 +305,13 @@ class TlsServer {
   std::thread thread_;
 };
 
+#endif
+
 TEST(HttpClientTest, HttpsTrustsOnlyVerifiedCertificates) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the test's TLS server is OpenSSL's, which the Windows build does not have "
+                  "(and its curl is built for HTTP only)";
+#else
   const Certificate loopback("IP:127.0.0.1");
   // A folder of this run's own: other test runs on the machine write theirs at the same time.
   std::string pattern = testing::TempDir() + "https-trust-XXXXXX";
@@ -341,6 +350,7 @@ TEST(HttpClientTest, HttpsTrustsOnlyVerifiedCertificates) {
   EXPECT_EQ(wrongAuthority.Fetch(server.Url("127.0.0.1", "/"), text), CHttpClient::kFailed);
   EXPECT_EQ(server.Requests(), before);
   std::filesystem::remove_all(folder);
+#endif
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/DesktopEntry.h"
+#include "platform/FileNames.h"
 #include "platform/IniStore.h"
 #include "tests/unit/AppTestSupport.h"
 
@@ -21,16 +22,18 @@ TEST(InstallPlanTest, PathsFollowTheUsersFolders) {
   });
   const std::string folder = "/home/p/.local/share/plyroom/mrxolbendifavq/";
   EXPECT_EQ(plan.installFolder, folder);
-  EXPECT_EQ(plan.installedExe, folder + "mrxolbendifavq");
-  EXPECT_EQ(plan.uninstaller, folder + "unists");
+  // The program's own names: mrxolbendifavq.exe, unists.exe and .lnk files on Windows.
+  const std::string link = platform::kShortcutExtension;
+  EXPECT_EQ(plan.installedExe, folder + platform::kExecutableFileName);
+  EXPECT_EQ(plan.uninstaller, folder + platform::kUninstallerName);
   EXPECT_EQ(plan.configFile, folder + "static.ini");
   EXPECT_EQ(plan.manifestFolder, folder + "unist");
   EXPECT_EQ(plan.iconFile, folder + "FerrinAurvane.png");
   const std::string menu = "/home/p/.local/share/applications/程序/Aurvane/Aurvane";
   EXPECT_EQ(plan.shortcutFolder, menu);
-  EXPECT_EQ(plan.menuGameLink, menu + "/Aurvane.desktop");
-  EXPECT_EQ(plan.menuUninstallLink, menu + "/卸载Aurvane.desktop");
-  EXPECT_EQ(plan.desktopGameLink, "/home/p/Desktop/Aurvane.desktop");
+  EXPECT_EQ(plan.menuGameLink, menu + "/Aurvane" + link);
+  EXPECT_EQ(plan.menuUninstallLink, menu + "/卸载Aurvane" + link);
+  EXPECT_EQ(plan.desktopGameLink, "/home/p/Desktop/Aurvane" + link);
   EXPECT_EQ(plan.fileName, "12345_678");
   EXPECT_EQ(plan.uid, "12345");
 }
@@ -97,6 +100,10 @@ TEST_F(InstallPlanFileTest, FileNamesReadBackUnchanged) {
 }
 
 TEST(InstallPlanTest, DesktopEntriesStartTheTargetWhateverItsPath) {
+#ifdef _WIN32
+  GTEST_SKIP() << "desktop entries are Linux's; Windows' shortcuts are .lnk files "
+                  "(tests/unit/win32/ShellTest.cpp)";
+#else
   const std::string targets[] = {
       "/home/p/.local/share/plyroom/mrxolbendifavq/mrxolbendifavq",
       "/home/a b/\"q\" 'x'/$HOME/`id`/100%/back\\slash/mrxolbendifavq",
@@ -125,6 +132,7 @@ TEST(InstallPlanTest, DesktopEntriesStartTheTargetWhateverItsPath) {
   EXPECT_FALSE(install::DesktopEntryText("Aurvane", "/a/\x01/b", ""));
   EXPECT_FALSE(install::DesktopEntryText("Aurvane", "/a/\xff\xfe/b", ""));
   EXPECT_FALSE(install::DesktopEntryText("Aurvane", "/a/b", "/i/\xc0\xaf.png"));
+#endif
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // in which order, what it starts, and how it behaves over an earlier installation and on a disk
 // that refuses writes.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -31,6 +33,12 @@ class InstallTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
+#ifdef _WIN32
+    GTEST_SKIP()
+        << "the installation's places are the shell's known folders on Windows (the user's own "
+           "application data, Programs and Desktop), which a test cannot move into a home of its "
+           "own; Windows' installation and uninstallation are tested end to end under Wine";
+#endif
     home = dir + "/home";
     fs::create_directories(home + "/Desktop");
     fs::create_directories(dir + "/dl");
@@ -53,11 +61,15 @@ class InstallTest : public AppTest {
     return result;
   }
 
-  std::string Folder() const { return home + "/.local/share/plyroom/mrxolbendifavq/"; }
+  std::string Folder() const {
+    return home + "/.local/share/plyroom/mrxolbendifavq/";
+  }
   std::string MenuFolder() const {
     return home + "/.local/share/applications/程序/Aurvane/Aurvane/";
   }
-  std::string Store() const { return home + "/.config/mrxolbendifavq/registry.ini"; }
+  std::string Store() const {
+    return home + "/.config/mrxolbendifavq/registry.ini";
+  }
   std::string Key() const {
     return "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\mrxolbendifavq";
   }
@@ -286,6 +298,9 @@ TEST_F(InstallTest, AFolderThatCannotBeWrittenLeavesARetryToFinish) {
 }
 
 TEST_F(InstallTest, ADiskThatFillsUpDuringTheCopyLeavesNoBrokenProgram) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no per-process file size limit to stage a full disk with";
+#else
   const std::string program(3 << 20, 'p');
   SetDownloadedName("12345_678", program);
   // Writes past 1 MiB fail as on a full disk.
@@ -307,6 +322,7 @@ TEST_F(InstallTest, ADiskThatFillsUpDuringTheCopyLeavesNoBrokenProgram) {
 
   EXPECT_FALSE(Install(""));
   EXPECT_EQ(ReadFile(Folder() + "mrxolbendifavq"), program);
+#endif
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // special folders, linked resources, and the real process list and detached start.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -24,6 +26,7 @@
 #include "platform/Posix.h"
 #include "platform/Resources.h"
 #include "tests/unit/HeadlessFixture.h"
+#include "tests/unit/TestPaths.h"
 
 namespace {
 
@@ -34,17 +37,15 @@ using ::testing::IsEmpty;
 using ::testing::Pair;
 using Args = std::vector<std::string>;
 
-// A fresh folder under /tmp, removed with everything in it.
+// A fresh folder of the system's temporary folder, removed with everything in it.
 class TempDir {
  public:
-  TempDir() {
-    char pattern[] = "/tmp/mrvq-platform-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
+  TempDir() : path_(testpaths::MakeTempFolder("mrvq-platform-")) {
+    if (path_.empty()) ADD_FAILURE() << "no temporary folder";
   }
   ~TempDir() {
     std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(testpaths::P(path_), ignored);
   }
   const std::string& path() const { return path_; }
   std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
@@ -53,12 +54,12 @@ class TempDir {
   std::string path_;
 };
 
-void WriteFile(const std::string& path, std::string_view text) {
+[[maybe_unused]] void WriteFile(const std::string& path, std::string_view text) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string ReadFile(const std::string& path) {
+[[maybe_unused]] std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -168,7 +169,7 @@ TEST_F(ShellTest, StartDetachedSplitsTheParameters) {
 
 // Special folders.
 
-platform::EnvLookup EnvOf(std::map<std::string, std::string> vars) {
+[[maybe_unused]] platform::EnvLookup EnvOf(std::map<std::string, std::string> vars) {
   return [vars = std::move(vars)](const char* name) -> std::optional<std::string> {
     auto it = vars.find(name);
     if (it == vars.end()) return std::nullopt;
@@ -177,6 +178,10 @@ platform::EnvLookup EnvOf(std::map<std::string, std::string> vars) {
 }
 
 TEST(SpecialFolderTest, FollowsTheXdgVariables) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the special folders follow the XDG variables on Linux; Windows' are the shell's "
+                  "known folders (tests/unit/win32/ShellTest.cpp)";
+#else
   using enum platform::SpecialFolder;
   TempDir tmp;
   const std::string home = tmp / "home";  // no .config: the desktop is the default one
@@ -246,14 +251,20 @@ TEST(SpecialFolderTest, FollowsTheXdgVariables) {
     SCOPED_TRACE(testing::Message() << c.what << " #" << static_cast<int>(c.folder));
     EXPECT_EQ(platform::SpecialFolderPath(c.folder, EnvOf(c.env)), c.expected);
   }
+#endif
 }
 
 class SpecialFolderBackendTest : public headless_test::HeadlessTest {};
 
 TEST_F(SpecialFolderBackendTest, ReadsTheBackendEnvironment) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the special folders follow the XDG variables on Linux; Windows' are the shell's "
+                  "known folders (tests/unit/win32/ShellTest.cpp)";
+#else
   backend.env = {{"HOME", "/home/player"}, {"XDG_DATA_HOME", "/xdg/data"}};
   EXPECT_EQ(platform::GetSpecialFolderPath(platform::SpecialFolder::kStartMenu),
             "/xdg/data/applications");
+#endif
 }
 
 // Resources.
@@ -287,13 +298,18 @@ TEST(ResourceTest, FindsRegistersAndRemoves) {
 
 // Processes.
 
-std::vector<std::pair<int, std::string>> Flat(const std::vector<platform::ProcessEntry>& list) {
+[[maybe_unused]] std::vector<std::pair<int, std::string>> Flat(
+    const std::vector<platform::ProcessEntry>& list) {
   std::vector<std::pair<int, std::string>> out;
   for (const platform::ProcessEntry& e : list) out.emplace_back(e.pid, e.exeName);
   return out;
 }
 
 TEST(ProcessListTest, ReadsAProcTree) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the process list reads /proc on Linux; Windows' comes from Toolhelp "
+                  "(tests/unit/win32/ProcessTest.cpp)";
+#else
   TempDir proc;
   namespace fs = std::filesystem;
   auto process = [&](const char* pid) {
@@ -317,15 +333,25 @@ TEST(ProcessListTest, ReadsAProcTree) {
               ElementsAre(Pair(1, "init"), Pair(3, ""), Pair(7, "x (deleted) y")));
   EXPECT_THAT(*platform::posix::ListProcesses(proc.path(), 0), IsEmpty());
   EXPECT_EQ(platform::posix::ListProcesses(proc / "missing", 100), std::nullopt);
+#endif
 }
 
 TEST(ProcessListTest, FindsItselfInTheRealProc) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the process list reads /proc on Linux; Windows' comes from Toolhelp "
+                  "(tests/unit/win32/ProcessTest.cpp)";
+#else
   const auto list = platform::posix::ListProcesses("/proc", 1 << 22);
   ASSERT_TRUE(list.has_value());
   EXPECT_THAT(Flat(*list), Contains(Pair(static_cast<int>(::getpid()), "mrvq_unit_tests")));
+#endif
 }
 
 TEST(DetachedStartTest, RunsTheProgramInItsFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the POSIX start of a detached program; Windows' CreateProcessW form is tested "
+                  "in tests/unit/win32/ProcessTest.cpp";
+#else
   TempDir dir;
   ASSERT_TRUE(
       platform::posix::StartDetached("/bin/sh", {"-c", "echo ok > started.txt"}, dir.path()));
@@ -339,9 +365,14 @@ TEST(DetachedStartTest, RunsTheProgramInItsFolder) {
   errno = 0;
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
+#endif
 }
 
 TEST(DetachedStartTest, AnswersFalseWhenItCannotStart) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the POSIX start of a detached program; Windows' CreateProcessW form is tested "
+                  "in tests/unit/win32/ProcessTest.cpp";
+#else
   TempDir dir;
   WriteFile(dir / "plain.txt", "not a program");
   const struct {
@@ -357,6 +388,7 @@ TEST(DetachedStartTest, AnswersFalseWhenItCannotStart) {
   for (const auto& c : cases) {
     EXPECT_FALSE(platform::posix::StartDetached(c.program, {"-c", "true"}, c.folder)) << c.what;
   }
+#endif
 }
 
 }  // namespace

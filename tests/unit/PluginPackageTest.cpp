@@ -72,7 +72,7 @@ TEST_F(PluginPackageTest, ALeftoverArchiveIsReplacedUsedAndDeleted) {
 
 TEST_F(PluginPackageTest, ALinkPlantedAsTheArchiveIsNotWrittenThrough) {
   WriteFile(dir + "/home/victim", "victim");
-  fs::create_symlink(dir + "/home/victim", Folder() + kPluginArchiveName);
+  MRVQ_LINK_OR_SKIP(dir + "/home/victim", Folder() + kPluginArchiveName);
   DeployPluginPackage(Folder());
   EXPECT_EQ(ReadFile(dir + "/home/victim"), "victim");
   EXPECT_EQ(ReadFile(Library()), "library");
@@ -85,8 +85,15 @@ TEST_F(PluginPackageTest, NothingToDeployOrNowhereToDeployIsQuiet) {
   WriteFile(dir + "/file", "f");
   DeployPluginPackage(dir + "/file/sub/");
   EXPECT_EQ(ReadFile(dir + "/file"), "f");
+  // Nor does no folder mean the working folder (the Windows tests' working folder, the build
+  // folder, holds the real library: it stays as it was).
+  std::error_code error;
+  const bool there = fs::exists(platform::kServiceLibraryName);
+  const auto written = fs::last_write_time(platform::kServiceLibraryName, error);
   DeployPluginPackage("");
-  EXPECT_FALSE(fs::exists(platform::kServiceLibraryName));
+  EXPECT_EQ(fs::exists(platform::kServiceLibraryName), there);
+  EXPECT_EQ(fs::last_write_time(platform::kServiceLibraryName, error), written);
+  EXPECT_FALSE(fs::exists(kPluginArchiveName));
 
   // No package in the executable.
   platform::UnregisterResource(kPluginResourceType, kPluginResourceId);

@@ -1,5 +1,14 @@
 // Installing the program's fontconfig file: where it goes, who may write there, and the
 // environment variable that points at it.
+#ifdef _WIN32
+#include <gtest/gtest.h>
+
+// The fontconfig file that maps the skin's Chinese face names is Linux's; on Windows GDI+ finds the
+// faces by name (tests/unit/win32/SkinTextWin32Test.cpp).
+TEST(FontAliasesTest, OnlyOnLinux) {
+  GTEST_SKIP() << "fontconfig is Linux's; Windows' GDI+ finds the skin's faces by name";
+}
+#else
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,7 +79,7 @@ class FontAliasesTest : public ::testing::Test {
   std::string dir;
 
  private:
-  std::map<std::string, std::optional<std::string>> saved_;
+  std::map<std::string, std::optional<std::string> > saved_;
 };
 
 TEST_F(FontAliasesTest, WritesIntoAPrivateFolderOfTheRuntimeDirAndPointsFontconfigThere) {
@@ -142,3 +151,4 @@ TEST_F(FontAliasesTest, RefusesFoldersOthersCouldSwapAndLeavesTheEnvironmentAlon
 }
 
 }  // namespace
+#endif  // _WIN32

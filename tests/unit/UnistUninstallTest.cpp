@@ -28,6 +28,12 @@ class UnistUninstallTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
+#ifdef _WIN32
+    GTEST_SKIP()
+        << "the installation's places are the shell's known folders on Windows (the user's own "
+           "application data, Programs and Desktop), which a test cannot move into a home of its "
+           "own; Windows' installation and uninstallation are tested end to end under Wine";
+#endif
     home = dir + "/home";
     fs::create_directories(home + "/Desktop");
     fs::create_directories(dir + "/dl");
@@ -41,8 +47,12 @@ class UnistUninstallTest : public AppTest {
     CYxGameWeb app;
     ASSERT_FALSE(CheckAndInstall(app));
   }
-  std::string Folder() const { return home + "/.local/share/plyroom/mrxolbendifavq"; }
-  std::string Store() const { return home + "/.config/mrxolbendifavq/registry.ini"; }
+  std::string Folder() const {
+    return home + "/.local/share/plyroom/mrxolbendifavq";
+  }
+  std::string Store() const {
+    return home + "/.config/mrxolbendifavq/registry.ini";
+  }
   install::UninstallFolders Folders(const std::string& self) {
     return install::UninstallFoldersFor(self, [this](const char* name) {
       auto it = backend.env.find(name);

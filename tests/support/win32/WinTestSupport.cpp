@@ -85,6 +85,10 @@ long OpenHandleCount() {
   return GetProcessHandleCount(GetCurrentProcess(), &count) ? static_cast<long>(count) : -1;
 }
 
+uint32_t CurrentThreadId() {
+  return GetCurrentThreadId();
+}
+
 std::string GetEnv(const std::string& name) {
   const std::wstring wide = w32::Widen(name);
   const DWORD n = GetEnvironmentVariableW(wide.c_str(), nullptr, 0);

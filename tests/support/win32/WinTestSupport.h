@@ -18,6 +18,8 @@ bool IsReparsePoint(const std::string& path);
 uint64_t BytesRead();
 // How many handles this process has open.
 long OpenHandleCount();
+// The calling thread's system identifier (what gettid() is on Linux).
+uint32_t CurrentThreadId();
 
 // The environment, as UTF-8.
 std::string GetEnv(const std::string& name);
