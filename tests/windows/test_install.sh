@@ -208,8 +208,9 @@ expect_eq "another program's uninstall key" "$(reg_value "$uninstall"'\OtherGame
 expect_eq "another program's log-in start" "$(reg_value "$run_key" OtherGame)" 'C:\other\other.exe'
 # The uninstaller's own file, moved aside as it ran (a running image cannot be deleted).
 moved=$(find "$temp" -maxdepth 1 -name 'uns*.tmp' -newer "$tmp/before")
-[[ -n $moved ]] && cmp -s "$build/unists.exe" "$moved" ||
+if [[ -z $moved ]] || ! cmp -s "$build/unists.exe" "$moved"; then
   fail "the uninstaller is not in the temporary folder: $(ls "$temp")"
+fi
 
 # 3. "/s" installs and starts nothing.
 run_download /s
