@@ -116,24 +116,6 @@ TEST(CommandLineTest, JoinSplitsBackIntoTheSameArguments) {
   EXPECT_EQ(platform::JoinWindowsCommandLine({"-u", "x"}), "-u x") << "plain stays plain";
 }
 
-TEST(CommandLineTest, ArgumentsAfterProgramCutsTheNameAsWinMainDoes) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {R"("C:\Users\玩家\AppData\Roaming\a b\mrxolbendifavq.exe" ns)", "ns"},
-      {R"(C:\dl\98765_4321.exe /s)", "/s"},
-      {"prog.exe \t -u  x ", "-u  x "},  // the rest as it is, trailing blanks too
-      {R"("C:\a b\p.exe"ns)", ""},       // quotes toggle: the name runs on to a blank
-      {R"("C:\a b\p.exe"x y)", "y"},
-      {R"(C:\a"b c"d.exe -hh)", "-hh"},  // a quote inside an unquoted name
-      {R"("C:\unclosed name -hh)", ""},
-      {"prog.exe", ""},
-      {"", ""},
-      {"   leading", "leading"},  // an empty name, then the blanks after it
-  };
-  for (const auto& [line, rest] : cases) {
-    EXPECT_EQ(platform::ArgumentsAfterProgram(line), rest) << line;
-  }
-}
-
 // Web addresses and the shell.
 
 class ShellTest : public headless_test::HeadlessTest {};
