@@ -241,4 +241,5 @@ target_link_libraries(mrvq_win_links PRIVATE ole32 uuid shell32)
 target_link_options(mrvq_win_links PRIVATE -municode)
 add_test(NAME WindowsInstallTest
          COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/test_install.sh ${CMAKE_BINARY_DIR})
-set_tests_properties(WindowsInstallTest PROPERTIES LABELS e2e TIMEOUT 300)
+# Started first in a parallel run: it takes longer than any unit test.
+set_tests_properties(WindowsInstallTest PROPERTIES LABELS e2e TIMEOUT 300 COST 1000)
