@@ -3,8 +3,8 @@
 # MinGW build of. It holds the parts that build for Windows so far: the portable core of the
 # platform layer and of the system, and the unit tests of those parts, run under Wine.
 #
-# Left out until they have a Windows form: the GTK backend and the product executable (the
-# window backend), and every file that draws (cairo and pango).
+# Left out: the GTK backend (the Windows window backend is still to come; the product
+# executable says so where the launcher would open) and pango.
 
 find_package(ZLIB REQUIRED)
 find_package(pugixml CONFIG REQUIRED)
@@ -188,30 +188,46 @@ endforeach()
 gtest_discover_tests(mrvq_win_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                      WORKING_DIRECTORY ${CMAKE_BINARY_DIR} PROPERTIES LABELS unit)
 
-# The uninstaller, with its questions in MessageBoxW. Its sources and resources are compiled
-# with the build; the program links once the file functions it removes with
-# (platform/InstallFiles.h) and the process list have their Win32 forms: `ninja unists` until
-# then.
+# The uninstaller, with its questions in MessageBoxW: the same program as on Linux
+# (tools/unists/main.cpp) over tools/unists/SystemWin32.cpp.
 mrvq_program_rc(unists_rc unists.exe "Aurvane uninstaller")
-add_library(mrvq_unists_objects OBJECT tools/unists/main.cpp tools/unists/SystemWin32.cpp)
-target_link_libraries(mrvq_unists_objects PRIVATE mrvq_portable)
-mrvq_add_win_resources(mrvq_unists_objects RC ${unists_rc} DEPENDS mrvq_program_ico)
-add_executable(unists EXCLUDE_FROM_ALL $<TARGET_OBJECTS:mrvq_unists_objects>)
+add_executable(unists tools/unists/main.cpp tools/unists/SystemWin32.cpp)
 target_link_libraries(unists PRIVATE mrvq_portable)
+mrvq_add_win_resources(unists RC ${unists_rc} DEPENDS mrvq_program_ico)
 # A program with no console of its own: it asks through message boxes.
 target_link_options(unists PRIVATE -mwindows)
 
-# The product's resources, as objects the executable links once it builds here: its icon,
-# version information and manifest, and the resource lists it carries on Linux that exist for
-# Windows so far: the skin and the icon (res/). Left out until they build for Windows: the
-# uninstaller (UNISTS 136, cmake/windows/unists-resources.txt, once `unists` links) and the
-# plug-in package (PLUGIN 159, plugins/lumichat: the customer-service library as a DLL). The
-# web-process extension belongs to the GTK backend and has no Windows form.
+# The plug-in package, as the Linux build makes it (plugins/lumichat/CMakeLists.txt): the
+# customer-service library at the root of a zip archive with a fixed time stamp. The DLL links
+# curl and the C++ runtime statically and imports only system DLLs, so it is the one file.
+set(stage ${CMAKE_BINARY_DIR}/plugin/package)
+set(MRVQ_WIN_PLUGIN_PACKAGE ${CMAKE_BINARY_DIR}/plugin/PluginPackage.zip)
+add_custom_command(
+  OUTPUT ${MRVQ_WIN_PLUGIN_PACKAGE}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage} ${MRVQ_WIN_PLUGIN_PACKAGE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Lumichat_yx> ${stage}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${stage}
+          ${CMAKE_COMMAND} -E tar cf ${MRVQ_WIN_PLUGIN_PACKAGE} --format=zip
+          "--mtime=2026-01-01 00:00:00 UTC" $<TARGET_FILE_NAME:Lumichat_yx>
+  DEPENDS Lumichat_yx
+  COMMENT "Packing the plug-in package"
+  VERBATIM)
+add_custom_target(mrvq_win_plugin_package DEPENDS ${MRVQ_WIN_PLUGIN_PACKAGE})
+
+# The product: its icon, version information and manifest, the skin and the PNG icon (res/),
+# the uninstaller (UNISTS 136) and the plug-in package (PLUGIN 159). The web-process extension
+# belongs to the GTK backend and has no Windows form. app/win32/main.cpp is its entry; the
+# window backend is the one part still missing, so the program installs, uninstalls and says
+# so where the launcher would open.
 mrvq_program_rc(product_rc mrxolbendifavq.exe "Aurvane")
-add_library(mrvq_product_resources OBJECT)
-target_link_libraries(mrvq_product_resources PRIVATE mrvq_portable)
-mrvq_add_win_resources(mrvq_product_resources LISTS ${CMAKE_SOURCE_DIR}/res/resources.txt
-                       RC ${product_rc} DEPENDS mrvq_program_ico)
+add_executable(mrxolbendifavq app/win32/main.cpp)
+target_link_libraries(mrxolbendifavq PRIVATE mrvq_portable)
+mrvq_add_win_resources(mrxolbendifavq LISTS ${CMAKE_SOURCE_DIR}/res/resources.txt
+                       ${CMAKE_SOURCE_DIR}/cmake/windows/product-resources.txt
+                       RC ${product_rc} DEPENDS mrvq_program_ico unists mrvq_win_plugin_package)
+# A windowed program, as the design's: no console comes up when it is started from the shell.
+target_link_options(mrxolbendifavq PRIVATE -mwindows)
 
 # The skin sample (tools/skinshot), drawn by both builds and compared by scripts/skin-pixels.sh.
 add_executable(skinshot tools/skinshot/main.cpp)
@@ -233,3 +249,14 @@ target_compile_definitions(mrvq_win_survey PRIVATE ${test_definitions})
 target_include_directories(mrvq_win_survey PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(mrvq_win_survey PRIVATE pugixml::pugixml CURL::libcurl mrvq_minizip mrvq_cairo
                                               GTest::gtest GTest::gmock)
+
+# The end-to-end test of installing and uninstalling under Wine (tests/windows/test_install.sh):
+# the product and its uninstaller as built, and shortcuts read and made through the shell's own
+# interfaces. It makes a Wine prefix of its own, so it runs apart from the unit tests' prefix.
+add_executable(mrvq_win_links tests/windows/links.cpp)
+target_link_libraries(mrvq_win_links PRIVATE ole32 uuid shell32)
+target_link_options(mrvq_win_links PRIVATE -municode)
+add_test(NAME WindowsInstallTest
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/test_install.sh ${CMAKE_BINARY_DIR})
+# Started first in a parallel run: it takes longer than any unit test.
+set_tests_properties(WindowsInstallTest PROPERTIES LABELS e2e TIMEOUT 300 COST 1000)

@@ -104,7 +104,8 @@ std::optional<std::vector<__UNISTINFO>> ReadInstalledManifest(const std::string&
   return ParseUnistXml(text);
 }
 UninstallReport RunUninstall(const std::vector<__UNISTINFO>& entries,
-                             const UninstallFolders& folders, const std::string& selfPath) {
+                             const UninstallFolders& folders, const std::string& selfPath,
+                             const SelfRemover& removeSelf) {
   const Roots roots = RootsOf(folders);
   const UninstallPlan plan = PlanUninstall(entries, folders);
   UninstallReport report;
@@ -187,7 +188,9 @@ UninstallReport RunUninstall(const std::vector<__UNISTINFO>& entries,
   const std::string staging = roots.install + "/" + kPluginStagingName;
   note(platform::RemoveTreeInside(roots.install, staging), staging);
   if (IsInside(selfPath, roots.install)) {
-    note(platform::RemoveFileInside(roots.install, selfPath), selfPath);
+    note(removeSelf ? removeSelf(roots.install, selfPath)
+                    : platform::RemoveFileInside(roots.install, selfPath),
+         selfPath);
   }
   // The folders go only when nothing is left in them.
   const std::string dataFolder = ParentOf(roots.install);

@@ -6,12 +6,14 @@
 // removed.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "install/UnistInfo.h"
 #include "platform/Folders.h"
+#include "platform/InstallFiles.h"
 
 namespace install {
 
@@ -90,8 +92,13 @@ struct UninstallReport {
 // the program's own files in the install folder that no manifest lists (its icon, the unpacked
 // customer-service library), the uninstaller `selfPath` and, when they are empty, the install
 // folder and the data folder above it. Anything else in the install folder stays, and the folder
-// with it.
+// with it. `removeSelf`, when given, takes the uninstaller's own file away in place of removing it
+// inside the install folder (root, path): a system that cannot delete a running program's file
+// moves it out instead.
+using SelfRemover =
+    std::function<platform::RemoveResult(const std::string& root, const std::string& path)>;
 UninstallReport RunUninstall(const std::vector<__UNISTINFO>& entries,
-                             const UninstallFolders& folders, const std::string& selfPath);
+                             const UninstallFolders& folders, const std::string& selfPath,
+                             const SelfRemover& removeSelf = nullptr);
 
 }  // namespace install

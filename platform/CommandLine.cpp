@@ -80,4 +80,17 @@ std::string JoinWindowsCommandLine(const std::vector<std::string>& args) {
   return out;
 }
 
+std::string_view ArgumentsAfterProgram(std::string_view commandLine) {
+  auto atOrBelowSpace = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  size_t i = 0;
+  const size_t n = commandLine.size();
+  bool quoted = false;
+  while (i < n && (!atOrBelowSpace(commandLine[i]) || quoted)) {
+    if (commandLine[i] == '"') quoted = !quoted;
+    ++i;
+  }
+  while (i < n && atOrBelowSpace(commandLine[i])) ++i;
+  return commandLine.substr(i);
+}
+
 }  // namespace platform

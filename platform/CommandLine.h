@@ -18,4 +18,11 @@ std::vector<std::string> SplitWindowsCommandLine(std::string_view text);
 // Joins arguments into command-line text that SplitWindowsCommandLine splits back into them.
 std::string JoinWindowsCommandLine(const std::vector<std::string>& args);
 
+// The text after the program's own name in a whole command line (what GetCommandLineW gives),
+// as the C runtime cuts it for WinMain's command-line argument: the name runs to the first
+// character at or below a space outside quotes (quotes toggle, no escapes), and the characters
+// at or below a space after it are skipped. The rest is returned as it is, for the start-up
+// rules to read.
+std::string_view ArgumentsAfterProgram(std::string_view commandLine);
+
 }  // namespace platform

@@ -2,8 +2,8 @@
 # Sets up this machine and runs every test: the format check, the unit tests, the end-to-end
 # tests under Xvfb, and the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer
 # and under ThreadSanitizer (both without the GTK backend, which also proves the system builds
-# without it), then the Windows cross-build's unit tests under Wine and the pixel test of the
-# skin as both builds draw it.
+# without it), then the Windows cross-build's unit tests and its end-to-end install test under
+# Wine, and the pixel test of the skin as both builds draw it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -27,7 +27,7 @@ scripts/build.sh build-tsan -DMRVQ_WERROR=ON -DMRVQ_GTK=OFF -DMRVQ_BENCH=OFF \
   -DMRVQ_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug
 ctest --test-dir build-tsan --output-on-failure -j"$jobs"
 
-echo "== Windows build: unit tests under Wine"
+echo "== Windows build: unit tests and the install test under Wine"
 scripts/setup-windows.sh build-win
 scripts/build.sh build-win -DMRVQ_WERROR=ON -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 status=0

@@ -1,7 +1,12 @@
 // Start-up decisions: the command token, the delay, the installation check and the start mode.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "app/Startup.h"
+#include "platform/CommandLine.h"
 
 namespace {
 
@@ -54,6 +59,26 @@ TEST(StartupTest, DelayReadsLeadingDigits) {
       {"5", 5}, {"  7", 7}, {"+3", 3}, {"12abc", 12}, {"abc", 0}, {"", 0}, {"-1", 0}, {"0", 0},
   };
   for (auto [text, minutes] : cases) EXPECT_EQ(DelayMinutes(text), minutes) << text;
+}
+
+// The command text the Windows entry hands to the start-up rules: the whole command line with
+// the program's own name cut off.
+TEST(StartupTest, CommandTextIsWhatFollowsTheProgramName) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"("C:\Users\玩家\AppData\Roaming\a b\mrxolbendifavq.exe" ns)", "ns"},
+      {R"(C:\dl\98765_4321.exe /s)", "/s"},
+      {"prog.exe \t -u  x ", "-u  x "},  // the rest as it is, trailing blanks too
+      {R"("C:\a b\p.exe"ns)", ""},       // quotes toggle: the name runs on to a blank
+      {R"("C:\a b\p.exe"x y)", "y"},
+      {R"(C:\a"b c"d.exe -hh)", "-hh"},  // a quote inside an unquoted name
+      {R"("C:\unclosed name -hh)", ""},
+      {"prog.exe", ""},
+      {"", ""},
+      {"   leading", "leading"},  // an empty name, then the blanks after it
+  };
+  for (const auto& [line, rest] : cases) {
+    EXPECT_EQ(platform::ArgumentsAfterProgram(line), rest) << line;
+  }
 }
 
 }  // namespace

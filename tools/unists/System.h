@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/InstallFiles.h"
 #include "platform/Win.h"
 
 namespace unists {
@@ -20,5 +21,10 @@ std::string SelfPath();
 std::optional<std::string> Env(const char* name);
 // Whether a process runs whose executable is the program of base name `baseName`.
 bool ProgramRunning(const std::string& baseName);
+
+// Takes the uninstaller's own file `path` out of the install folder `root` as its last step.
+// Linux removes it (a running program's file can go); Windows cannot delete a running image, so
+// it moves it to the user's temporary folder, after which the install folder can go.
+platform::RemoveResult RemoveSelf(const std::string& root, const std::string& path);
 
 }  // namespace unists

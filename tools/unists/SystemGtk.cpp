@@ -46,4 +46,8 @@ bool ProgramRunning(const std::string& baseName) {
   return false;
 }
 
+platform::RemoveResult RemoveSelf(const std::string& root, const std::string& path) {
+  return platform::RemoveFileInside(root, path);
+}
+
 }  // namespace unists

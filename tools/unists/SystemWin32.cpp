@@ -5,6 +5,7 @@
 #include "app/ProcessUtils.h"
 #include "platform/Platform.h"
 #include "platform/SystemBackend.h"
+#include "platform/win32/api/Files.h"
 #include "platform/win32/api/Shell.h"
 #include "tools/unists/System.h"
 
@@ -47,6 +48,20 @@ std::optional<std::string> Env(const char* name) {
 bool ProgramRunning(const std::string& baseName) {
   Backend();
   return IsProcessRunning(baseName + ".exe") == TRUE;
+}
+
+// Of the sound ways to take a running program's file away, moving it aside is the one that needs
+// no second process: a running image can be renamed on its volume, so it leaves the install
+// folder at once, the folder can go in the same run and the exit code tells the whole outcome.
+// A copy started from the temporary folder would have to hand the work over and end before the
+// result is known, and would itself be left there; a helper that waits for this process would
+// need a program of its own. What stays is one file under a fresh name in the user's temporary
+// folder, which the system's clean-up of that folder takes.
+platform::RemoveResult RemoveSelf(const std::string& root, const std::string& path) {
+  (void)root;  // the caller has checked that `path` lies in the install folder
+  if (!platform::FileExists(path)) return platform::RemoveResult::kMissing;
+  return w32::MoveToTempFolder(path).empty() ? platform::RemoveResult::kFailed
+                                             : platform::RemoveResult::kRemoved;
 }
 
 }  // namespace unists

@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
   }
 
   const std::string selfInFolder = folders.installFolder + "/" + install::FileNameOf(self);
-  const install::UninstallReport report = install::RunUninstall(*manifest, folders, selfInFolder);
+  const install::UninstallReport report =
+      install::RunUninstall(*manifest, folders, selfInFolder, unists::RemoveSelf);
   if (quiet) {
     for (const std::string& item : report.refused)
       std::fprintf(stderr, "unists: left alone: %s\n", item.c_str());

@@ -247,6 +247,24 @@ bool Move(const std::string& from, const std::string& to, bool replace, bool wri
   }
 }
 
+std::string MoveToTempFolder(const std::string& path) {
+  wchar_t folder[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, folder);
+  if (n == 0 || n > MAX_PATH) return {};
+  // The empty file made for the name is what the move replaces; nothing else can be there.
+  wchar_t target[MAX_PATH];
+  if (GetTempFileNameW(folder, L"uns", 0, target) == 0) return {};
+  if (!MoveFileExW(Native(path).c_str(), target, MOVEFILE_REPLACE_EXISTING)) {
+    const DWORD error = GetLastError();
+    DeleteFileW(target);
+    SetLastError(error);
+    return {};
+  }
+  std::string moved = Narrow(target);
+  std::replace(moved.begin(), moved.end(), '\\', '/');
+  return moved;
+}
+
 bool SetReadOnly(const std::string& path, bool readOnly) {
   const std::wstring native = Native(path);
   const DWORD attributes = GetFileAttributesW(native.c_str());

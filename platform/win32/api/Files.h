@@ -70,6 +70,11 @@ bool Move(const std::string& from, const std::string& to, bool replace, bool wri
 bool SetReadOnly(const std::string& path, bool readOnly);
 std::string CurrentFolder();
 
+// Moves the file at `path` to a fresh name in the user's temporary folder (GetTempFileNameW
+// makes the name, so no other file is ever replaced); a running program's image may be moved
+// this way, though not deleted. The new path ("/" separators), "" when it could not be moved.
+std::string MoveToTempFolder(const std::string& path);
+
 // Opens what is at `path` itself for deleting, a reparse point as such.
 Handle OpenEntryForDelete(const std::string& path, EntryInfo* info);
 // Marks the open entry deleted (a read-only file loses the attribute first); it goes when the

@@ -143,6 +143,11 @@ void SetQuietErrorMode() {
   SetUnhandledExceptionFilter(EndAtOnce);
 }
 
+std::string ProcessCommandLine() {
+  const wchar_t* line = GetCommandLineW();
+  return line ? Narrow(line) : std::string();
+}
+
 std::string ExecutablePath() {
   // The path may be longer than MAX_PATH; the buffer grows until the whole path fits.
   for (DWORD size = MAX_PATH; size <= 65536; size *= 2) {

@@ -41,6 +41,9 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
 // ends the process at once with its exception code.
 void SetQuietErrorMode();
 
+// The process's whole command line as Windows keeps it (GetCommandLineW), program name included.
+std::string ProcessCommandLine();
+
 // The running executable's full path (any length), with "/" separators.
 std::string ExecutablePath();
 
