@@ -52,7 +52,9 @@ fi
 
 export WINEPREFIX=$folder/wine/prefix
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko installer; and no menu builder, which would turn every shortcut a test makes
+# into menu entries and icons in the real home.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Windows has one time zone for the whole system, which a test cannot change; Wine takes it
 # from the Unix zone, so the tests' zone is fixed here.
 export TZ=UTC
