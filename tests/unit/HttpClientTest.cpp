@@ -310,7 +310,7 @@ class TlsServer {
 TEST(HttpClientTest, HttpsTrustsOnlyVerifiedCertificates) {
 #ifdef _WIN32
   GTEST_SKIP() << "the test's TLS server is OpenSSL's, which the Windows build does not have "
-                  "(and its curl is built for HTTP only)";
+                  "(its curl speaks HTTPS through Schannel)";
 #else
   const Certificate loopback("IP:127.0.0.1");
   // A folder of this run's own: other test runs on the machine write theirs at the same time.
