@@ -1,4 +1,5 @@
-// The special folders of a Linux desktop session, from the XDG base-directory variables.
+// Where the program's special folders lie for a Linux desktop user: the XDG variables, else the
+// usual folders below HOME.
 #include <fstream>
 
 #include "platform/Backend.h"

@@ -1,4 +1,4 @@
-// The special folders of a Windows user: the shell's known folders.
+// Where the program's special folders lie for a Windows user: the shell's known folders.
 #include "platform/Folders.h"
 #include "platform/win32/api/Shell.h"
 

@@ -19,17 +19,17 @@ shared_kb() {
     /proc/"$E2E_APP_PID"/smaps
 }
 # Settled: the figure has moved by less than 256 kB for three seconds (up to 60 s); prints it.
+# It is read every 0.1 s, so a change shows at once and restarts the three seconds.
 settled_kb() {
-  local a b still=0
+  local a b since=$SECONDS deadline=$((SECONDS + 60))
   a=$(shared_kb)
-  for _ in $(seq 60); do
-    sleep 1
+  b=$a
+  while ((SECONDS < deadline && SECONDS - since < 3)); do
+    sleep 0.1
     b=$(shared_kb)
-    if ((b - a < 256 && a - b < 256)); then
-      ((++still >= 3)) && break
-    else
-      still=0
+    if ((b - a >= 256 || a - b >= 256)); then
       a=$b
+      since=$SECONDS
     fi
   done
   echo "$b"
