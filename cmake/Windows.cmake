@@ -118,6 +118,7 @@ target_link_libraries(Lumichat_yx PRIVATE CURL::libcurl Threads::Threads)
 # (CMAKE_CROSSCOMPILING_EMULATOR, cmake/wine-run.sh).
 enable_testing()
 include(GoogleTest)
+include(cmake/TestPrograms.cmake)
 add_executable(mrvq_win_unit_tests
   tests/unit/Cp936Test.cpp tests/unit/GameCaptionTest.cpp tests/unit/JSDispatchTest.cpp
   tests/unit/ScriptTextTest.cpp tests/unit/ServiceLibraryTest.cpp tests/unit/StartupTest.cpp
@@ -157,6 +158,7 @@ mrvq_add_win_resources(mrvq_win_unit_tests LISTS
   ${CMAKE_SOURCE_DIR}/tests/unit/fixtures/resources.txt ${CMAKE_SOURCE_DIR}/res/resources.txt)
 target_link_libraries(mrvq_win_unit_tests PRIVATE mrvq_portable GTest::gtest GTest::gmock
                                                   GTest::gtest_main mrvq_minizip ws2_32)
+mrvq_test_program(mrvq_win_unit_tests)
 # A small console program that writes its arguments back, which the detached-start test starts.
 add_executable(mrvq_win_echo_args tests/unit/win32/echo_args.cpp)
 target_link_libraries(mrvq_win_echo_args PRIVATE mrvq_portable)
