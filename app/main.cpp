@@ -1,14 +1,12 @@
-// The program's entry: picks the real backend and runs the application object.
+// The program's entry: the GTK window backend under the run both systems share.
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "app/CYxGameWeb.h"
-#include "net/Heartbeat.h"
+#include "app/ProgramRun.h"
 #include "platform/CommandLine.h"
 #include "platform/FontConfig.h"
 #include "platform/Resources.h"
-#include "platform/SystemBackend.h"
 #include "platform/gtk/GtkBackend.h"
 
 int main(int argc, char** argv) {
@@ -16,32 +14,15 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const std::string commandText = platform::JoinWindowsCommandLine(args);
 
-  // The installation's decisions and files need no display: start-up runs on the process's own
-  // services and opens the display only when it goes on to the launcher.
-  std::unique_ptr<platform::Backend> system = platform::CreateSystemBackend();
-  platform::SetBackend(system.get());
-  std::unique_ptr<platform::Backend> backend;
-  CYxGameWeb app;
-  app.openUserInterface = [&backend] {
+  return app::RunProgram(commandText, []() -> std::unique_ptr<platform::Backend> {
     // The skin's font families resolve to installed CJK fonts, here and in the web processes.
     platform::InstallFontAliases(platform::FindResource("FONTCONF", 1));
-    backend = platform::gtk::CreateBackend(nullptr, nullptr);
+    std::unique_ptr<platform::Backend> backend = platform::gtk::CreateBackend(nullptr, nullptr);
     if (!backend) {
       std::fprintf(stderr,
                    "mrxolbendifavq: cannot open an X11 display. Run it on a desktop session, or "
                    "under Xvfb (see README: scripts/demo.sh does this for you).\n");
-      return false;
     }
-    platform::SetBackend(backend.get());
-    return true;
-  };
-  if (!app.InitInstance(commandText)) {
-    app.ExitInstance();
-    return 1;
-  }
-  const int code = app.Run();
-  app.ExitInstance();
-  // No reporter thread outlives main: asleep or waiting for the portal, each ends now.
-  net::StopAllHeartbeats();
-  return code;
+    return backend;
+  });
 }

@@ -46,7 +46,7 @@ set(MRVQ_PORTABLE_SOURCES
   platform/headless/HeadlessBrowser.cpp platform/headless/HeadlessTray.cpp
   # start-up and settings
   app/AutoStart.cpp app/AutoStartRun.cpp app/CIniSettings.cpp app/HostSettings.cpp
-  app/ProcessUtils.cpp app/Startup.cpp
+  app/ProcessUtils.cpp app/ProgramRun.cpp app/Startup.cpp
   # installation and the uninstall manifest
   install/InstallPlan.cpp install/Installer.cpp install/PlanInstall.cpp install/UninstallPlan.cpp
   install/Uninstaller.cpp install/UnistManifest.cpp

@@ -1,15 +1,12 @@
-// The program's entry on Windows: start-up on the system backend, as on Linux. The window
-// backend for Windows is not built yet, so where the launcher would open, the program says so
-// and ends; installing, which needs no window, works in full.
+// The program's entry on Windows: the run both systems share. The window backend for Windows is
+// not built yet, so where the launcher would open, the program says so and ends; installing,
+// which needs no window, works in full.
 #include <cstdio>
 #include <memory>
 #include <string>
 
-#include "app/CYxGameWeb.h"
-#include "net/Heartbeat.h"
+#include "app/ProgramRun.h"
 #include "platform/CommandLine.h"
-#include "platform/Platform.h"
-#include "platform/SystemBackend.h"
 #include "platform/win32/api/Process.h"
 #include "platform/win32/api/Shell.h"
 
@@ -19,10 +16,7 @@ int main() {
   const std::string commandLine = w32::ProcessCommandLine();
   const std::string commandText(platform::ArgumentsAfterProgram(commandLine));
 
-  std::unique_ptr<platform::Backend> system = platform::CreateSystemBackend();
-  platform::SetBackend(system.get());
-  CYxGameWeb app;
-  app.openUserInterface = [] {
+  return app::RunProgram(commandText, []() -> std::unique_ptr<platform::Backend> {
     // The one part missing on Windows: the window backend. A message box with no owner needs
     // no window of ours; it returns at once where the session has no desktop to show it on.
     const std::string text =
@@ -31,14 +25,6 @@ int main() {
     std::fprintf(stderr, "mrxolbendifavq: %s\n", text.c_str());
     std::fflush(stderr);
     w32::MessageBoxNoOwner(text, "Aurvane", MB_OK | MB_ICONERROR);
-    return false;
-  };
-  if (!app.InitInstance(commandText)) {
-    app.ExitInstance();
-    return 1;
-  }
-  const int code = app.Run();
-  app.ExitInstance();
-  net::StopAllHeartbeats();
-  return code;
+    return nullptr;
+  });
 }
