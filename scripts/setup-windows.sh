@@ -144,20 +144,6 @@ build() {
   echo "$want" >"$stamp"
 }
 
-mkdir -p "$deps/$arch/build"
-# minizip's package builds with autotools; a small CMake project of ours builds its sources.
-minizip=$(fetch minizip)
-build minizip "$minizip" "$root/cmake/deps/minizip" -DMINIZIP_SOURCE_DIR="$minizip"
-pugixml=$(fetch pugixml)
-build pugixml "$pugixml" "$pugixml" -DPUGIXML_BUILD_TESTS=OFF
-googletest=$(fetch googletest)
-build googletest "$googletest" "$googletest" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
-curl=$(fetch curl)
-build curl "$curl" "$curl" -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DHTTP_ONLY=ON \
-  -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF -DCURL_USE_LIBSSH2=OFF \
-  -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DCURL_ZLIB=ON \
-  -DCURL_DISABLE_LDAP=ON -DPICKY_COMPILER=OFF
-
 # Configures, builds and installs one autotools project into the prefix, unless its stamp says
 # this source package is there already: autobuild <name> <source package folder> <subfolder to
 # build and install> [configure options...]. The packages' configure scripts are used as
@@ -188,19 +174,51 @@ autobuild() {
   echo "$want" >"$stamp"
 }
 
-# Drawing: cairo with its image and win32 surfaces and PNG files, over pixman and libpng. No
-# fontconfig, FreeType or GLib: text is drawn by the platform (GDI+) on Windows.
 triple=$arch-w64-mingw32
 cc_triple=$triple-gcc-posix
+mkdir -p "$deps/$arch/build"
+
+# The sources first, one after another (apt-get shares its lists), then three lanes of builds
+# at once: configure scripts run on one core, so a small machine is kept busy by another lane.
+minizip=$(fetch minizip)
+pugixml=$(fetch pugixml)
+googletest=$(fetch googletest)
+curl=$(fetch curl)
 libpng=$(fetch libpng1.6)
-build libpng "$libpng" "$libpng" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
-  -DPNG_EXECUTABLES=OFF -DSKIP_INSTALL_PROGRAMS=ON
 pixman=$(fetch pixman)
-autobuild pixman "$pixman" pixman --disable-gtk --disable-libpng --disable-openmp
 cairo=$(fetch cairo)
-autobuild cairo "$cairo" src --enable-win32 --enable-win32-font --enable-png --without-x \
-  --disable-xlib --disable-xlib-xrender --disable-xcb --disable-ft --disable-fc --disable-gobject \
-  --disable-script --disable-interpreter --disable-trace --disable-ps --disable-pdf --disable-svg \
-  --disable-gl --disable-egl --disable-glx --disable-wgl --disable-quartz --disable-valgrind \
-  --disable-symbol-lookup --disable-full-testing
+
+lanes=()
+(
+  # minizip's package builds with autotools; a small CMake project of ours builds its sources.
+  build minizip "$minizip" "$root/cmake/deps/minizip" -DMINIZIP_SOURCE_DIR="$minizip"
+  build pugixml "$pugixml" "$pugixml" -DPUGIXML_BUILD_TESTS=OFF
+  build googletest "$googletest" "$googletest" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+) &
+lanes+=($!)
+(
+  build curl "$curl" "$curl" -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DHTTP_ONLY=ON \
+    -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF -DCURL_USE_LIBSSH2=OFF \
+    -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DCURL_ZLIB=ON \
+    -DCURL_DISABLE_LDAP=ON -DPICKY_COMPILER=OFF
+) &
+lanes+=($!)
+# Drawing: cairo with its image and win32 surfaces and PNG files, over pixman and libpng. No
+# fontconfig, FreeType or GLib: text is drawn by the platform (GDI+) on Windows.
+(
+  build libpng "$libpng" "$libpng" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+    -DPNG_EXECUTABLES=OFF -DSKIP_INSTALL_PROGRAMS=ON
+  autobuild pixman "$pixman" pixman --disable-gtk --disable-libpng --disable-openmp
+  autobuild cairo "$cairo" src --enable-win32 --enable-win32-font --enable-png --without-x \
+    --disable-xlib --disable-xlib-xrender --disable-xcb --disable-ft --disable-fc --disable-gobject \
+    --disable-script --disable-interpreter --disable-trace --disable-ps --disable-pdf --disable-svg \
+    --disable-gl --disable-egl --disable-glx --disable-wgl --disable-quartz --disable-valgrind \
+    --disable-symbol-lookup --disable-full-testing
+) &
+lanes+=($!)
+failed=0
+for lane in "${lanes[@]}"; do
+  wait "$lane" || failed=1
+done
+[[ $failed -eq 0 ]] || exit 1
 echo "setup-windows: $arch libraries ready in $prefix"
