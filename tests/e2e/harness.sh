@@ -96,7 +96,10 @@ e2e_wait_for() {
 e2e_start_x() {
   local fdfile="$E2E_TMP/display"
   : >"$fdfile"
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fdfile" >"$E2E_TMP/xvfb.log" 2>&1 &
+  # No autorepeat (-r): a tap the tests type stays one press even when a busy machine holds the
+  # server back past the repeat delay between its press and its release (a repeated boss key
+  # hides and shows the window again).
+  Xvfb -displayfd 3 -r -screen 0 1920x1080x24 -nolisten tcp 3>"$fdfile" >"$E2E_TMP/xvfb.log" 2>&1 &
   E2E_X_PID=$!
   E2E_PIDS+=("$E2E_X_PID")
   x_named() { [[ -s "$fdfile" ]] || ! kill -0 "$E2E_X_PID" 2>/dev/null; }
