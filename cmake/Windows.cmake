@@ -186,9 +186,9 @@ foreach(variant IN ITEMS full no_init no_setacc_ongetlok no_setlnk)
     MRVQ_FAKE_LUMICHAT_${upper}="$<TARGET_FILE_NAME:mrvq_fake_lumichat_${variant}>")
   add_dependencies(mrvq_win_unit_tests mrvq_fake_lumichat_${variant})
 endforeach()
-# The tests are listed when ctest runs, so building needs no Wine.
-gtest_discover_tests(mrvq_win_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                     WORKING_DIRECTORY ${CMAKE_BINARY_DIR} PROPERTIES LABELS unit)
+# In eight shards, not a Wine process a test: Wine's start-up outweighs most tests. Building
+# needs no Wine.
+mrvq_add_test_shards(mrvq_win_unit_tests 8)
 
 # The uninstaller, with its questions in MessageBoxW: the same program as on Linux
 # (tools/unists/main.cpp) over tools/unists/SystemWin32.cpp.

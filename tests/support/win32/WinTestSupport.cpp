@@ -116,6 +116,11 @@ intptr_t StartThisProgram(const std::string& arguments) {
     program.resize(program.size() * 2);
   }
   std::wstring commandLine = L"\"" + program + L"\" " + w32::Widen(arguments);
+  // The child inherits this environment, where a sharded run names its shard; its own filter
+  // leaves one test, which GoogleTest would give to the first shard only. This process read the
+  // variables when its tests started.
+  SetEnvironmentVariableW(L"GTEST_TOTAL_SHARDS", nullptr);
+  SetEnvironmentVariableW(L"GTEST_SHARD_INDEX", nullptr);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};

@@ -24,8 +24,9 @@ uint32_t CurrentThreadId();
 // The environment, as UTF-8.
 std::string GetEnv(const std::string& name);
 void SetEnv(const std::string& name, const std::string& value);
-// Starts this test program with `arguments` (inheriting the environment); the process handle,
-// or -1. WaitForExit answers its exit code (-1 when it cannot be told).
+// Starts this test program with `arguments` (inheriting the environment, but not the shard of a
+// sharded run); the process handle, or -1. WaitForExit answers its exit code (-1 when it cannot
+// be told).
 intptr_t StartThisProgram(const std::string& arguments);
 int WaitForExit(intptr_t process);
 
