@@ -92,6 +92,9 @@ set(MRVQ_WIN32_SOURCES
   platform/win32/api/Process.cpp platform/win32/CacheClearing.cpp
   platform/win32/CacheFolder.cpp platform/win32/Cp936.cpp
   platform/win32/Posix.cpp platform/win32/SharedLibrary.cpp
+  # the tray and the hot keys
+  platform/win32/api/Tray.cpp platform/win32/api/HotKeys.cpp platform/win32/Win32Tray.cpp
+  platform/win32/Win32HotKeys.cpp
 )
 add_library(mrvq_portable STATIC ${MRVQ_PORTABLE_SOURCES} ${MRVQ_WIN32_SOURCES})
 target_include_directories(mrvq_portable PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
@@ -152,7 +155,10 @@ add_executable(mrvq_win_unit_tests
   tests/unit/win32/CacheClearingWin32Test.cpp tests/unit/win32/ProcessTest.cpp
   tests/unit/win32/FolderLinksTest.cpp tests/unit/win32/LumichatDllTest.cpp
   tests/unit/win32/UrlCacheTest.cpp tests/unit/win32/SkinTextWin32Test.cpp
-  tests/support/win32/WinTestSupport.cpp)
+  tests/support/win32/WinTestSupport.cpp
+  # the tray and the hot keys
+  tests/unit/win32/TrayTest.cpp tests/unit/win32/HotKeysTest.cpp
+  tests/support/win32/NativeInput.cpp)
 # The resources the Linux tests link, through the module's own resources here.
 mrvq_add_win_resources(mrvq_win_unit_tests LISTS
   ${CMAKE_SOURCE_DIR}/tests/unit/fixtures/resources.txt ${CMAKE_SOURCE_DIR}/res/resources.txt)
