@@ -196,6 +196,14 @@ endforeach()
 # needs no Wine.
 mrvq_add_test_shards(mrvq_win_unit_tests 8)
 
+# The tray and the hot keys end to end, on a display with a notification area of its own
+# (tests/windows/test_tray.sh): a program that shows an icon and reports what reaches it.
+add_executable(mrvq_win_tray_probe tests/windows/tray_probe.cpp)
+target_link_libraries(mrvq_win_tray_probe PRIVATE mrvq_portable)
+add_test(NAME WindowsTrayTest
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/test_tray.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(WindowsTrayTest PROPERTIES LABELS e2e TIMEOUT 300 COST 900)
+
 # The uninstaller, with its questions in MessageBoxW: the same program as on Linux
 # (tools/unists/main.cpp) over tools/unists/SystemWin32.cpp.
 mrvq_program_rc(unists_rc unists.exe "Aurvane uninstaller")

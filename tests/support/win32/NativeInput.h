@@ -7,6 +7,10 @@
 
 namespace wintest {
 
+// Whether this process can make a top-level window. Wine without a display has no desktop and
+// makes none (message-only windows it still makes).
+bool CanMakeTopLevelWindows();
+
 // Dispatches this thread's native messages until `done` answers true or `timeoutMs` passed;
 // answers `done()` at the end.
 bool PumpNativeUntil(const std::function<bool()>& done, int timeoutMs);

@@ -10,6 +10,7 @@
 #include "platform/win32/Win32Tray.h"
 #include "platform/win32/api/Tray.h"
 #include "tests/support/win32/NativeInput.h"
+#include "tests/support/win32/WinTestSupport.h"
 #include "tests/unit/HeadlessFixture.h"
 
 namespace {
@@ -21,6 +22,18 @@ constexpr UINT kNotify = WM_USER + 100;
 
 class Win32TrayTest : public headless_test::HeadlessTest {
  protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    if (wintest::CanMakeTopLevelWindows()) return;
+    // tests/windows/test_tray.sh runs these on a display of its own and sets the variable, so
+    // there they cannot pass by skipping.
+    if (!wintest::GetEnv("MRVQ_WIN_DISPLAY_TESTS").empty()) {
+      FAIL() << "no top-level window can be made, with a display to make it on";
+    }
+    GTEST_SKIP() << "Wine without a display makes no top-level windows, and the tray's window "
+                    "is one (tests/windows/test_tray.sh runs these with a display)";
+  }
+
   // Runs the native and the platform messages until `done`.
   bool Pump(const std::function<bool()>& done, int timeoutMs = 5000) {
     return wintest::PumpNativeUntil(
