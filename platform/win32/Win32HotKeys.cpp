@@ -10,7 +10,9 @@ namespace platform::win32 {
 HotKeys::HotKeys() = default;
 HotKeys::~HotKeys() = default;
 
-intptr_t HotKeys::NativeWindow() const { return window_ ? window_->Handle() : 0; }
+intptr_t HotKeys::NativeWindow() const {
+  return window_ ? window_->Handle() : 0;
+}
 
 HotKeyResult HotKeys::RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk,
                                      const std::string&) {
@@ -48,7 +50,9 @@ bool HotKeys::UnregisterHotKey(HWND hwnd, int id) {
   return true;
 }
 
-std::string HotKeys::HotKeyTrigger(HWND, int) const { return ""; }
+std::string HotKeys::HotKeyTrigger(HWND, int) const {
+  return "";
+}
 
 void HotKeys::OnPress(int nativeId) {
   for (const Key& k : keys_) {

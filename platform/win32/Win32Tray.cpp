@@ -25,9 +25,9 @@ cairo_status_t ReadPng(void* closure, unsigned char* data, unsigned int length) 
   return CAIRO_STATUS_SUCCESS;
 }
 
-// The PNG image scaled to `size` x `size` pixels, as the icon's straight-alpha pixels; nothing
-// (the system's application icon is shown then) when the bytes are no PNG image.
-w32::IconPixels IconFromPng(std::span<const unsigned char> png, int size) {
+}  // namespace
+
+w32::IconPixels TrayIconPixels(std::span<const unsigned char> png, int size) {
   w32::IconPixels pixels;
   if (png.empty() || size <= 0) return pixels;
   PngReader reader{png};
@@ -41,12 +41,17 @@ w32::IconPixels IconFromPng(std::span<const unsigned char> png, int size) {
   cairo_surface_t* icon = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
   cairo_t* cr = cairo_create(icon);
   // The whole image fits the square, centred, its proportions kept.
-  const double scale = std::min(static_cast<double>(size) / width,
-                                static_cast<double>(size) / height);
+  const double scale =
+      std::min(static_cast<double>(size) / width, static_cast<double>(size) / height);
   cairo_translate(cr, (size - width * scale) / 2, (size - height * scale) / 2);
   cairo_scale(cr, scale, scale);
   cairo_set_source_surface(cr, image, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  // The edge pixels keep their colour instead of fading into the transparent outside; the clip
+  // keeps the margins of an image that is not square empty.
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_rectangle(cr, 0, 0, width, height);
+  cairo_clip(cr);
   cairo_paint(cr);
   cairo_destroy(cr);
   cairo_surface_flush(icon);
@@ -65,7 +70,9 @@ w32::IconPixels IconFromPng(std::span<const unsigned char> png, int size) {
       const uint32_t a = p >> 24;
       uint32_t out = 0;
       if (a != 0) {
-        const auto straight = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+        const auto straight = [a](uint32_t c) {
+          return std::min<uint32_t>(255, (c * 255 + a / 2) / a);
+        };
         out = (a << 24) | (straight((p >> 16) & 0xFF) << 16) | (straight((p >> 8) & 0xFF) << 8) |
               straight(p & 0xFF);
       }
@@ -75,8 +82,6 @@ w32::IconPixels IconFromPng(std::span<const unsigned char> png, int size) {
   cairo_surface_destroy(icon);
   return pixels;
 }
-
-}  // namespace
 
 Tray::Tray() = default;
 Tray::~Tray() = default;
@@ -89,11 +94,12 @@ w32::TrayWindow* Tray::Window() {
   return window_->Valid() ? window_.get() : nullptr;
 }
 
-intptr_t Tray::NativeWindow() const { return window_ ? window_->Handle() : 0; }
+intptr_t Tray::NativeWindow() const {
+  return window_ ? window_->Handle() : 0;
+}
 
-bool Tray::AddTrayIcon(HWND hwnd, UINT id, UINT callbackMessage,
-                       std::span<const unsigned char> png, const std::string& tip,
-                       const std::vector<MenuItem>&) {
+bool Tray::AddTrayIcon(HWND hwnd, UINT id, UINT callbackMessage, std::span<const unsigned char> png,
+                       const std::string& tip, const std::vector<MenuItem>&) {
   w32::TrayWindow* window = Window();
   if (window == nullptr) return false;
   auto it = std::find_if(icons_.begin(), icons_.end(),
@@ -102,7 +108,7 @@ bool Tray::AddTrayIcon(HWND hwnd, UINT id, UINT callbackMessage,
     it = icons_.insert(icons_.end(), Icon{hwnd, id, callbackMessage, nextNativeId_++});
   }
   it->callbackMessage = callbackMessage;
-  return window->Add(it->nativeId, IconFromPng(png, w32::TrayIconSize()), tip);
+  return window->Add(it->nativeId, TrayIconPixels(png, w32::TrayIconSize()), tip);
 }
 
 bool Tray::RemoveTrayIcon(HWND hwnd, UINT id) {

@@ -13,7 +13,8 @@
 
 namespace w32 {
 class TrayWindow;
-}
+struct IconPixels;
+}  // namespace w32
 
 namespace platform::win32 {
 
@@ -54,5 +55,9 @@ class Tray {
   std::vector<Icon> icons_;
   uint32_t nextNativeId_ = 1;
 };
+
+// The PNG image scaled to fit `size` x `size` pixels, centred, as an icon's straight-alpha
+// pixels; empty (the system's application icon is shown then) when the bytes are no PNG image.
+w32::IconPixels TrayIconPixels(std::span<const unsigned char> png, int size);
 
 }  // namespace platform::win32

@@ -51,8 +51,8 @@ int main() {
   w32::HotKeyWindow hotKeys([](int id) { Say("hotkey " + std::to_string(id)); });
 
   const int size = w32::TrayIconSize();
-  w32::IconPixels red{size, size, std::vector<uint32_t>(static_cast<size_t>(size) * size,
-                                                        0xFFFF0000u)};
+  w32::IconPixels red{size, size,
+                      std::vector<uint32_t>(static_cast<size_t>(size) * size, 0xFFFF0000u)};
   const bool shown = tray.Add(kIconId, red, "mrvq tray probe");
   const bool registered = hotKeys.Register(kHotKeyId, MOD_CONTROL | MOD_ALT, 'J') ==
                           w32::HotKeyWindow::Result::kRegistered;

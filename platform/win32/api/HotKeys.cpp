@@ -8,7 +8,9 @@ namespace {
 
 constexpr const wchar_t* kClassName = L"mrvq.HotKeyWindow";
 
-HINSTANCE Module() { return GetModuleHandleW(nullptr); }
+HINSTANCE Module() {
+  return GetModuleHandleW(nullptr);
+}
 
 }  // namespace
 
@@ -16,8 +18,7 @@ struct HotKeyWindowProcedure {
   static LRESULT CALLBACK Run(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
       const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-      SetWindowLongPtrW(window, GWLP_USERDATA,
-                        reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     auto* self = reinterpret_cast<HotKeyWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (message == WM_HOTKEY && self != nullptr &&
@@ -38,8 +39,8 @@ HotKeyWindow::HotKeyWindow(PressHandler onPress) : onPress_(std::move(onPress)) 
   windowClass.hInstance = Module();
   windowClass.lpszClassName = kClassName;
   if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return;
-  HWND window = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                Module(), this);
+  HWND window =
+      CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, Module(), this);
   window_ = reinterpret_cast<intptr_t>(window);
 }
 

@@ -15,7 +15,9 @@ constexpr const wchar_t* kClassName = L"mrvq.TrayWindow";
 constexpr UINT kCallbackMessage = kTrayCallbackMessage;
 static_assert(kCallbackMessage == WM_APP + 1);
 
-HINSTANCE Module() { return GetModuleHandleW(nullptr); }
+HINSTANCE Module() {
+  return GetModuleHandleW(nullptr);
+}
 
 // The tooltip as the shell's fixed buffer holds it, with its terminating null; never cut in the
 // middle of a surrogate pair.
@@ -86,8 +88,7 @@ struct TrayWindowProcedure {
   static LRESULT CALLBACK Run(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
       const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-      SetWindowLongPtrW(window, GWLP_USERDATA,
-                        reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     auto* self = reinterpret_cast<TrayWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self != nullptr && self->window_ == reinterpret_cast<intptr_t>(window) &&
@@ -199,10 +200,9 @@ uint32_t TrayWindow::TrackMenu(const std::vector<std::pair<uint32_t, std::string
   // A menu whose window is not in the foreground stays open when the user clicks elsewhere;
   // the message after it lets the menu's window give up the foreground properly.
   SetForegroundWindow(window);
-  const UINT chosen = static_cast<UINT>(
-      TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN |
-                                 TPM_RIGHTBUTTON,
-                       x, y, window, nullptr));
+  const UINT chosen = static_cast<UINT>(TrackPopupMenuEx(
+      menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, x, y,
+      window, nullptr));
   PostMessageW(window, WM_NULL, 0, 0);
   DestroyMenu(menu);
   return chosen;

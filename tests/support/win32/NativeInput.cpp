@@ -21,8 +21,7 @@ bool PumpNativeUntil(const std::function<bool()>& done, int timeoutMs) {
   while (!done()) {
     const ULONGLONG now = GetTickCount64();
     if (now >= deadline) return done();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now),
-                              QS_ALLINPUT);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
@@ -50,8 +49,7 @@ bool TypeKey(uint32_t modifiers, uint32_t vk) {
   key(static_cast<WORD>(vk), false);
   key(static_cast<WORD>(vk), true);
   for (auto it = held.rbegin(); it != held.rend(); ++it) key(*it, true);
-  return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) ==
-         inputs.size();
+  return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
 }
 
 bool PostNative(intptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) {

@@ -1,5 +1,6 @@
 // The notification-area icon through Shell_NotifyIconW (Wine's shell stands in for Explorer's),
 // its clicks reaching the platform window, the taskbar's re-creation, and the pop-up menu.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -107,6 +108,48 @@ TEST_F(Win32TrayTest, TheShellsClicksReachTheIconsWindow) {
   ASSERT_TRUE(wintest::PostNative(native, w32::kTrayCallbackMessage, 2, WM_LBUTTONDBLCLK));
   ASSERT_TRUE(Pump([&] { return b.Count(kNotify + 1) == 2; }));
   EXPECT_EQ(a.Count(kNotify), 1u);
+}
+
+cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::vector<unsigned char>*>(closure)->insert(
+      static_cast<std::vector<unsigned char>*>(closure)->end(), data, data + length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+TEST(Win32TrayIconTest, PngBecomesStraightAlphaPixelsScaledToFit) {
+  // 4 x 2: the left half opaque blue-grey, the right half green at half coverage.
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 2);
+  cairo_t* cr = cairo_create(image);
+  cairo_set_source_rgb(cr, 0x20 / 255.0, 0x40 / 255.0, 0x80 / 255.0);
+  cairo_rectangle(cr, 0, 0, 2, 2);
+  cairo_fill(cr);
+  cairo_set_source_rgba(cr, 0, 1, 0, 0x80 / 255.0);
+  cairo_rectangle(cr, 2, 0, 2, 2);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  std::vector<unsigned char> png;
+  ASSERT_EQ(cairo_surface_write_to_png_stream(image, &AppendPng, &png), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(image);
+
+  const w32::IconPixels icon = platform::win32::TrayIconPixels(png, 8);
+  ASSERT_EQ(icon.width, 8);
+  ASSERT_EQ(icon.height, 8);
+  ASSERT_EQ(icon.argb.size(), 64u);
+  const auto at = [&](int x, int y) { return icon.argb[static_cast<size_t>(y) * 8 + x]; };
+  // Twice the size, centred: rows 2 to 5; the rows above and below stay empty.
+  for (int x = 0; x < 8; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(at(x, 0), 0u);
+    EXPECT_EQ(at(x, 7), 0u);
+  }
+  EXPECT_EQ(at(0, 2), 0xFF204080u) << "the edge keeps its colour";
+  EXPECT_EQ(at(1, 4), 0xFF204080u);
+  EXPECT_EQ(at(6, 3), 0x8000FF00u) << "colours are straight, not premultiplied";
+  EXPECT_EQ(at(7, 5), 0x8000FF00u);
+
+  const unsigned char notPng[] = {'n', 'o', 't'};
+  EXPECT_TRUE(platform::win32::TrayIconPixels(notPng, 8).argb.empty());
+  EXPECT_TRUE(platform::win32::TrayIconPixels({}, 8).argb.empty());
 }
 
 // Waits on another thread for the menu to show, then types `keys` to it.
