@@ -39,6 +39,11 @@ w32::IconPixels TrayIconPixels(std::span<const unsigned char> png, int size) {
     return pixels;
   }
   cairo_surface_t* icon = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+  if (cairo_surface_status(icon) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(icon);
+    cairo_surface_destroy(image);
+    return pixels;
+  }
   cairo_t* cr = cairo_create(icon);
   // The whole image fits the square, centred, its proportions kept.
   const double scale =

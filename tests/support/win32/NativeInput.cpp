@@ -86,9 +86,12 @@ bool ShellDeleteIcon(intptr_t window, uint32_t id) {
 }
 
 intptr_t ShownMenu() {
-  // "#32768" is the class of every pop-up menu's window.
-  HWND menu = FindWindowW(L"#32768", nullptr);
-  return menu != nullptr && IsWindowVisible(menu) ? reinterpret_cast<intptr_t>(menu) : 0;
+  // "#32768" is the class of every pop-up menu's window; Windows keeps hidden ones besides.
+  HWND menu = nullptr;
+  while ((menu = FindWindowExW(nullptr, menu, L"#32768", nullptr)) != nullptr) {
+    if (IsWindowVisible(menu)) return reinterpret_cast<intptr_t>(menu);
+  }
+  return 0;
 }
 
 bool PostKey(intptr_t window, uint32_t vk) {
