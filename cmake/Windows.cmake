@@ -92,6 +92,9 @@ set(MRVQ_WIN32_SOURCES
   platform/win32/api/Process.cpp platform/win32/CacheClearing.cpp
   platform/win32/CacheFolder.cpp platform/win32/Cp936.cpp
   platform/win32/Posix.cpp platform/win32/SharedLibrary.cpp
+  # the tray and the hot keys
+  platform/win32/api/Tray.cpp platform/win32/api/HotKeys.cpp platform/win32/Win32Tray.cpp
+  platform/win32/Win32HotKeys.cpp
 )
 add_library(mrvq_portable STATIC ${MRVQ_PORTABLE_SOURCES} ${MRVQ_WIN32_SOURCES})
 target_include_directories(mrvq_portable PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
@@ -152,7 +155,10 @@ add_executable(mrvq_win_unit_tests
   tests/unit/win32/CacheClearingWin32Test.cpp tests/unit/win32/ProcessTest.cpp
   tests/unit/win32/FolderLinksTest.cpp tests/unit/win32/LumichatDllTest.cpp
   tests/unit/win32/UrlCacheTest.cpp tests/unit/win32/SkinTextWin32Test.cpp
-  tests/support/win32/WinTestSupport.cpp)
+  tests/support/win32/WinTestSupport.cpp
+  # the tray and the hot keys
+  tests/unit/win32/TrayTest.cpp tests/unit/win32/HotKeysTest.cpp
+  tests/support/win32/NativeInput.cpp)
 # The resources the Linux tests link, through the module's own resources here.
 mrvq_add_win_resources(mrvq_win_unit_tests LISTS
   ${CMAKE_SOURCE_DIR}/tests/unit/fixtures/resources.txt ${CMAKE_SOURCE_DIR}/res/resources.txt)
@@ -189,6 +195,14 @@ endforeach()
 # In eight shards, not a Wine process a test: Wine's start-up outweighs most tests. Building
 # needs no Wine.
 mrvq_add_test_shards(mrvq_win_unit_tests 8)
+
+# The tray and the hot keys end to end, on a display with a notification area of its own
+# (tests/windows/test_tray.sh): a program that shows an icon and reports what reaches it.
+add_executable(mrvq_win_tray_probe tests/windows/tray_probe.cpp)
+target_link_libraries(mrvq_win_tray_probe PRIVATE mrvq_portable)
+add_test(NAME WindowsTrayTest
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/test_tray.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(WindowsTrayTest PROPERTIES LABELS e2e TIMEOUT 300 COST 900)
 
 # The uninstaller, with its questions in MessageBoxW: the same program as on Linux
 # (tools/unists/main.cpp) over tools/unists/SystemWin32.cpp.
