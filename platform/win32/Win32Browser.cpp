@@ -27,6 +27,13 @@ w32::WebRect ToWebRect(const RECT& r) {
   return {r.left, r.top, r.right, r.bottom};
 }
 
+class Win32Browser;
+// The live views, for the loop's keyboard messages (user-interface thread only).
+std::vector<Win32Browser*>& LiveViews() {
+  static std::vector<Win32Browser*> views;
+  return views;
+}
+
 class Win32Browser final : public NativeBrowser,
                            private w32::WebBrowserEvents,
                            private w32::ScriptObject {
@@ -37,11 +44,14 @@ class Win32Browser final : public NativeBrowser,
   bool Make(intptr_t nativeParent) {
     control_ = w32::WebBrowser::Create(nativeParent, ToWebRect(params_.rect), params_.noScroll,
                                        this, params_.scriptObject ? this : nullptr);
-    return control_ != nullptr;
+    if (control_ == nullptr) return false;
+    LiveViews().push_back(this);
+    return true;
   }
 
   ~Win32Browser() override {
     *alive_ = false;
+    std::erase(LiveViews(), this);
     control_.reset();
   }
 
@@ -68,6 +78,7 @@ class Win32Browser final : public NativeBrowser,
   void TrimMemory() override {}
 
   void* Control() const { return control_->Control(); }
+  w32::WebBrowser& Native() { return *control_; }
 
  private:
   // Events are sent to the window on the user-interface thread, which answers synchronously;
@@ -173,6 +184,16 @@ std::unique_ptr<NativeBrowser> CreateWin32Browser(HWND parent, intptr_t nativePa
   auto view = std::make_unique<Win32Browser>(parent, params);
   if (!view->Make(nativeParent)) return nullptr;
   return view;
+}
+
+bool PreTranslateBrowserKey(intptr_t hwnd, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (message < WM_KEYDOWN || message > WM_SYSKEYUP) return false;
+  for (Win32Browser* view : LiveViews()) {
+    if (view->Native().Holds(hwnd)) {
+      return view->Native().HandleAccelerator(hwnd, message, wParam, lParam);
+    }
+  }
+  return false;
 }
 
 void* ControlOf(NativeBrowser& view) {

@@ -14,6 +14,11 @@ namespace platform::win32 {
 std::unique_ptr<NativeBrowser> CreateWin32Browser(HWND parent, intptr_t nativeParent,
                                                   const BrowserParams& params);
 
+// Offers a keyboard message the loop is about to dispatch to the view whose control holds its
+// window, for the control's own keys (Tab between a page's fields, its shortcuts); the message
+// is dispatched as usual afterwards whatever the control did. True when the control used it.
+bool PreTranslateBrowserKey(intptr_t hwnd, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
 // The view's control (its COM identity, no reference added), or nullptr for a view of another
 // kind. For tests that stand in for the page or the engine.
 void* ControlOf(NativeBrowser& view);

@@ -590,6 +590,13 @@ void* WebBrowser::Control() const {
   return parts_->identity;
 }
 
+bool WebBrowser::Holds(intptr_t hwnd) const {
+  const auto control = reinterpret_cast<HWND>(ControlWindow());
+  const auto window = reinterpret_cast<HWND>(hwnd);
+  return control != nullptr && window != nullptr &&
+         (window == control || IsChild(control, window) != FALSE);
+}
+
 bool WebBrowser::HandleAccelerator(intptr_t hwnd, uint32_t message, uintptr_t wParam,
                                    intptr_t lParam) {
   if (parts_->web == nullptr) return false;

@@ -66,6 +66,8 @@ class WebBrowser {
   // The control itself (its IUnknown, no reference added), for tests that stand in for the
   // page or the engine.
   void* Control() const;
+  // Whether `hwnd` is the control's window or one inside it.
+  bool Holds(intptr_t hwnd) const;
   // Hands a key or mouse message for a window inside the control to the control's accelerator
   // handling (its keyboard navigation and shortcuts); true when the control used it.
   bool HandleAccelerator(intptr_t hwnd, uint32_t message, uintptr_t wParam, intptr_t lParam);
