@@ -153,10 +153,24 @@ TEST_F(Win32BrowserTest, TheControlIsHostedAsTheSiteStylesIt) {
   EXPECT_FALSE(wintest::IsShown(control));
   window.browser.ShowWindow(true);
   EXPECT_TRUE(wintest::IsShown(control));
+  window.browser.SetFocus();
+  // Keys for windows outside every view are not the control's.
+  EXPECT_FALSE(platform::win32::PreTranslateBrowserKey(backend.host, WM_KEYDOWN, VK_TAB, 0));
 
   EXPECT_EQ(wintest::HostInfoFlags(Control()), 0x4 | 0x8);  // no border, no scroll bars
   EXPECT_TRUE(wintest::ContextMenuTakenBySite(Control()));
   EXPECT_EQ(w32::BrowserEmulation("mrvq_win_unit_tests.exe"), 11001u);
+}
+
+// Without a native window to sit in there is no view, and the page window hears so.
+TEST_F(Win32BrowserTest, NoNativeWindowNoView) {
+  wintest::DestroyHostWindow(backend.host);
+  for (intptr_t host : {intptr_t{0}, backend.host}) {
+    backend.host = host;
+    EXPECT_FALSE(Open(true)) << host;
+    window.DestroyWindow();
+  }
+  backend.host = 0;
 }
 
 TEST_F(Win32BrowserTest, ScrollBarsStayWhenTheSiteAllowsThem) {
