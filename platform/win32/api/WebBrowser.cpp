@@ -20,7 +20,6 @@ struct WebBrowser::Parts {
   HWND parent = nullptr;
   RECT rect{};
   bool noScroll = false;
-  bool comStarted = false;
   WebBrowserEvents* events = nullptr;
   void* external = nullptr;  // our IDispatch over the script object, or nullptr
   IOleObject* ole = nullptr;
@@ -464,8 +463,14 @@ void Teardown(WebBrowser::Parts& p) {
   if (p.site != nullptr) p.site->Release();
   p.sink = nullptr;
   p.site = nullptr;
-  if (p.comStarted) CoUninitialize();
-  p.comStarted = false;
+}
+
+// The thread's single-threaded apartment, entered with the first view and kept for the thread's
+// life: a view may be destroyed from inside one of its own events, and leaving the apartment
+// with it could unload the control's code while it is still running.
+bool EnterApartment() {
+  thread_local const bool entered = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  return entered;
 }
 
 RECT ToRect(const WebRect& r) {
@@ -483,9 +488,7 @@ std::unique_ptr<WebBrowser> WebBrowser::Create(intptr_t parent, const WebRect& r
   p.rect = ToRect(rect);
   p.noScroll = noScroll;
   p.events = events;
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  if (FAILED(com)) return nullptr;  // a multithreaded apartment: no control lives there
-  p.comStarted = true;
+  if (!EnterApartment()) return nullptr;  // a multithreaded apartment: no control lives there
   p.site = new BrowserSite(&p);
   p.sink = new BrowserEventSink(&p);
   if (script != nullptr) p.external = NewExternal(script);

@@ -42,8 +42,8 @@ class WebBrowser {
   // Makes the control as a child of `parent` (client rectangle `rect`). `script`, when given,
   // answers window.external for the documents `events` allows. Both must outlive the control.
   // Nothing when the control cannot be made (no such control on the system, or the thread is
-  // in a multithreaded apartment). Each control holds the thread's single-threaded apartment
-  // (COM initialised apartment-threaded) for its life.
+  // in a multithreaded apartment). The first view of a thread puts it in a single-threaded
+  // apartment (COM initialised apartment-threaded), where it stays for the thread's life.
   static std::unique_ptr<WebBrowser> Create(intptr_t parent, const WebRect& rect, bool noScroll,
                                             WebBrowserEvents* events, ScriptObject* script);
   ~WebBrowser();
