@@ -95,6 +95,9 @@ set(MRVQ_WIN32_SOURCES
   # the tray and the hot keys
   platform/win32/api/Tray.cpp platform/win32/api/HotKeys.cpp platform/win32/Win32Tray.cpp
   platform/win32/Win32HotKeys.cpp
+  # the browser view: the WebBrowser control on a site of our own, the page's script object
+  platform/win32/api/External.cpp platform/win32/api/WebBrowser.cpp
+  platform/win32/Win32Browser.cpp
 )
 add_library(mrvq_portable STATIC ${MRVQ_PORTABLE_SOURCES} ${MRVQ_WIN32_SOURCES})
 target_include_directories(mrvq_portable PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
@@ -104,6 +107,8 @@ target_link_libraries(mrvq_portable PUBLIC pugixml::pugixml Threads::Threads mrv
 # The shell's libraries: known folders and links (shell32, ole32, uuid), the registry
 # (advapi32), message boxes (user32).
 target_link_libraries(mrvq_portable PUBLIC shell32 ole32 uuid advapi32 user32)
+# The browser view: the control and the script object's automation (ole32, oleaut32, uuid).
+target_link_libraries(mrvq_portable PUBLIC oleaut32)
 
 # Resources: the same lists as on Linux, as .rc files (cmake/WindowsResources.cmake).
 enable_language(RC)
@@ -158,7 +163,9 @@ add_executable(mrvq_win_unit_tests
   tests/support/win32/WinTestSupport.cpp
   # the tray and the hot keys
   tests/unit/win32/TrayTest.cpp tests/unit/win32/HotKeysTest.cpp
-  tests/support/win32/NativeInput.cpp)
+  tests/support/win32/NativeInput.cpp
+  # the browser view
+  tests/unit/win32/Win32BrowserTest.cpp tests/support/win32/PageHost.cpp)
 # The resources the Linux tests link, through the module's own resources here.
 mrvq_add_win_resources(mrvq_win_unit_tests LISTS
   ${CMAKE_SOURCE_DIR}/tests/unit/fixtures/resources.txt ${CMAKE_SOURCE_DIR}/res/resources.txt)

@@ -106,6 +106,15 @@ if command -v fc-match >/dev/null && [[ -f $aliases ]]; then
     echo "${replacements[*]}" >"$WINEPREFIX/.mrvq-font-replacements"
   fi
 fi
+# Windows without a display: X11 when there is one, else Wine's null driver, where windows are
+# made and get their messages but nothing is shown (the browser control's tests host it in a
+# window of their own). Without it no window can be made without X.
+if [[ $(cat "$WINEPREFIX/.mrvq-graphics" 2>/dev/null) != x11,null ]]; then
+  "${locale_env[@]}" "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11,null /f \
+    >/dev/null 2>&1
+  "$wineserver" -w 2>/dev/null || true
+  echo x11,null >"$WINEPREFIX/.mrvq-graphics"
+fi
 flock -u 9
 exec 9>&-
 
