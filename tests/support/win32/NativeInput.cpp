@@ -8,12 +8,20 @@
 
 namespace wintest {
 
-bool CanMakeTopLevelWindows() {
+bool HasNotificationArea() {
   HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr,
                                 nullptr, GetModuleHandleW(nullptr), nullptr);
   if (window == nullptr) return false;
+  NOTIFYICONDATAW icon{};
+  icon.cbSize = sizeof(icon);
+  icon.hWnd = window;
+  icon.uID = 1;
+  icon.uFlags = NIF_ICON;
+  icon.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  const bool shown = Shell_NotifyIconW(NIM_ADD, &icon) != FALSE;
+  if (shown) Shell_NotifyIconW(NIM_DELETE, &icon);
   DestroyWindow(window);
-  return true;
+  return shown;
 }
 
 bool PumpNativeUntil(const std::function<bool()>& done, int timeoutMs) {

@@ -7,9 +7,9 @@
 
 namespace wintest {
 
-// Whether this process can make a top-level window. Wine without a display has no desktop and
-// makes none (message-only windows it still makes).
-bool CanMakeTopLevelWindows();
+// Whether the shell shows notification-area icons: Wine without a display (its null driver)
+// makes windows but has no notification area.
+bool HasNotificationArea();
 
 // Dispatches this thread's native messages until `done` answers true or `timeoutMs` passed;
 // answers `done()` at the end.

@@ -71,14 +71,17 @@ std::string ReadAll(const fs::path& file) {
   return s.str();
 }
 
-// The zero-ended parts echo_args wrote, once its file is there (a bounded wait).
+// The zero-ended parts echo_args wrote, once its file is there and can be read (a bounded
+// wait): the file is never empty when whole, and under Wine a file just renamed into place has
+// been seen to read empty once.
 std::vector<std::string> WaitForEcho(const fs::path& file) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!fs::exists(file) && std::chrono::steady_clock::now() < deadline) {
+  std::string all;
+  while ((all = fs::exists(file) ? ReadAll(file) : "").empty() &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   std::vector<std::string> parts;
-  const std::string all = ReadAll(file);
   for (size_t start = 0, end; (end = all.find('\0', start)) != std::string::npos; start = end + 1) {
     parts.push_back(all.substr(start, end - start));
   }

@@ -25,14 +25,14 @@ class Win32TrayTest : public headless_test::HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    if (wintest::CanMakeTopLevelWindows()) return;
+    if (wintest::HasNotificationArea()) return;
     // tests/windows/test_tray.sh runs these on a display of its own and sets the variable, so
     // there they cannot pass by skipping.
     if (!wintest::GetEnv("MRVQ_WIN_DISPLAY_TESTS").empty()) {
-      FAIL() << "no top-level window can be made, with a display to make it on";
+      FAIL() << "no notification area, with a display to show it on";
     }
-    GTEST_SKIP() << "Wine without a display makes no top-level windows, and the tray's window "
-                    "is one (tests/windows/test_tray.sh runs these with a display)";
+    GTEST_SKIP() << "Wine without a display has no notification area "
+                    "(tests/windows/test_tray.sh runs these with a display)";
   }
 
   // Runs the native and the platform messages until `done`.
