@@ -92,6 +92,9 @@ set(MRVQ_WIN32_SOURCES
   platform/win32/api/Process.cpp platform/win32/CacheClearing.cpp
   platform/win32/CacheFolder.cpp platform/win32/Cp936.cpp
   platform/win32/Posix.cpp platform/win32/SharedLibrary.cpp
+  # the window backend: windows, the message loop, message boxes, menus and the desktop
+  platform/win32/api/Window.cpp platform/win32/Win32Window.cpp platform/win32/Win32Backend.cpp
+  platform/win32/Win32Browser.cpp
 )
 add_library(mrvq_portable STATIC ${MRVQ_PORTABLE_SOURCES} ${MRVQ_WIN32_SOURCES})
 target_include_directories(mrvq_portable PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
@@ -101,6 +104,8 @@ target_link_libraries(mrvq_portable PUBLIC pugixml::pugixml Threads::Threads mrv
 # The shell's libraries: known folders and links (shell32, ole32, uuid), the registry
 # (advapi32), message boxes (user32).
 target_link_libraries(mrvq_portable PUBLIC shell32 ole32 uuid advapi32 user32)
+# The window backend's libraries: tooltips (comctl32), the network's state (sensapi).
+target_link_libraries(mrvq_portable PUBLIC comctl32 sensapi)
 
 # Resources: the same lists as on Linux, as .rc files (cmake/WindowsResources.cmake).
 enable_language(RC)
@@ -152,6 +157,7 @@ add_executable(mrvq_win_unit_tests
   tests/unit/win32/CacheClearingWin32Test.cpp tests/unit/win32/ProcessTest.cpp
   tests/unit/win32/FolderLinksTest.cpp tests/unit/win32/LumichatDllTest.cpp
   tests/unit/win32/UrlCacheTest.cpp tests/unit/win32/SkinTextWin32Test.cpp
+  tests/unit/win32/Win32BackendTest.cpp
   tests/support/win32/WinTestSupport.cpp)
 # The resources the Linux tests link, through the module's own resources here.
 mrvq_add_win_resources(mrvq_win_unit_tests LISTS

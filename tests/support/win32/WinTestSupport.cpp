@@ -141,4 +141,27 @@ int WaitForExit(intptr_t process) {
   return ok ? static_cast<int>(code) : -1;
 }
 
+uint32_t ScreenPixel(int x, int y) {
+  HDC screen = GetDC(nullptr);
+  if (screen == nullptr) return 0xFFFFFFFF;
+  const COLORREF c = GetPixel(screen, x, y);
+  ReleaseDC(nullptr, screen);
+  if (c == CLR_INVALID) return 0xFFFFFFFF;
+  return (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+}
+
+intptr_t TopWindowAt(int x, int y) {
+  HWND hwnd = WindowFromPoint(POINT{x, y});
+  return reinterpret_cast<intptr_t>(hwnd != nullptr ? GetAncestor(hwnd, GA_ROOT) : nullptr);
+}
+
+bool RunningUnderWine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+bool NativeWindowExists(intptr_t window) {
+  return IsWindow(reinterpret_cast<HWND>(window)) != FALSE;
+}
+
 }  // namespace wintest

@@ -30,4 +30,13 @@ void SetEnv(const std::string& name, const std::string& value);
 intptr_t StartThisProgram(const std::string& arguments);
 int WaitForExit(intptr_t process);
 
+// The screen as the desktop shows it: one pixel (0x00RRGGBB), or 0xFFFFFFFF when it cannot be
+// read; and the top-level native window under a screen point (0 for none).
+uint32_t ScreenPixel(int x, int y);
+intptr_t TopWindowAt(int x, int y);
+// Whether this process runs under Wine rather than Windows.
+bool RunningUnderWine();
+// Whether the native window exists.
+bool NativeWindowExists(intptr_t window);
+
 }  // namespace wintest

@@ -1,0 +1,298 @@
+// The Win32 window backend under a real message loop: wake-ups from other threads, the core's
+// timers, per-pixel-alpha and painted windows on screen, the edges the system sizes a window
+// by, and the desktop's close reaching the window as a request it may refuse.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/Dispatch.h"
+#include "platform/Platform.h"
+#include "platform/win32/Win32Backend.h"
+#include "platform/win32/Win32Window.h"
+#include "platform/win32/api/Window.h"
+#include "tests/support/win32/WinTestSupport.h"
+#include "tests/unit/HeadlessFixture.h"
+
+namespace {
+
+using headless_test::ScriptedWnd;
+
+constexpr UINT kPing = WM_USER + 7;
+
+class Win32BackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    backend_ = platform::win32::CreateBackend();
+    if (backend_ == nullptr) GTEST_SKIP() << "this session has no desktop to make windows on";
+    platform::SetBackend(backend_.get());
+  }
+  void TearDown() override {
+    if (backend_ == nullptr) return;
+    SetMainWindow(nullptr);
+    CWnd::ReleaseCapture();
+    platform::dispatch::RunPending();
+  }
+  ~Win32BackendTest() override {
+    if (backend_ != nullptr) platform::SetBackend(nullptr);
+  }
+
+  // Runs the loop until `done` or `ms` pass; answers whether `done` came true. A window of its
+  // own ticks meanwhile, so the loop looks at the time even when nothing else happens.
+  bool LoopUntil(const std::function<bool()>& done, int ms = 5000) {
+    ScriptedWnd ticker("ticker");
+    if (!ticker.Create()) return false;
+    ticker.SetTimer(99, 20);
+    const int64_t end = backend_->NowMs() + ms;
+    backend_->RunModalLoop([&] { return done() || backend_->NowMs() >= end; });
+    return done();
+  }
+  // Lets what the desktop has queued (paints, placing) be handled.
+  void Settle(int ms = 300) {
+    const int64_t end = backend_->NowMs() + ms;
+    while (backend_->NowMs() < end) {
+      w32::PumpWaiting();
+      backend_->Sleep(10);
+    }
+  }
+
+  std::unique_ptr<platform::Backend> backend_;
+};
+
+// A premultiplied ARGB32 image in three bands: opaque red, half-transparent green, nothing.
+cairo_surface_t* BandedImage(int width, int height) {
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(image);
+  const int band = width / 3;
+  cairo_set_source_rgba(cr, 1, 0, 0, 1);
+  cairo_rectangle(cr, 0, 0, band, height);
+  cairo_fill(cr);
+  cairo_set_source_rgba(cr, 0, 1, 0, 0.5);
+  cairo_rectangle(cr, band, 0, band, height);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  return image;
+}
+
+TEST_F(Win32BackendTest, AMessagePostedFromAnotherThreadWakesTheLoop) {
+  ScriptedWnd w("wake");
+  ASSERT_TRUE(w.Create());
+  std::vector<WPARAM> seen;
+  w.onMessage = [&](UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+    if (m != kPing) return std::nullopt;
+    seen.push_back(wp);
+    if (wp == 3) platform::PostQuitMessage(42);
+    return 0;
+  };
+  // The loop is waiting with no timer armed when the messages come: only the wake-up ends it.
+  std::thread worker([hwnd = w.GetSafeHwnd()] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    for (WPARAM i = 1; i <= 3; ++i) platform::PostMessage(hwnd, kPing, i, 0);
+  });
+  const auto started = std::chrono::steady_clock::now();
+  const int code = platform::RunMessageLoop();
+  worker.join();
+  EXPECT_EQ(code, 42);
+  EXPECT_EQ(seen, (std::vector<WPARAM>{1, 2, 3}));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+}
+
+TEST_F(Win32BackendTest, TimersFireAtTheirPeriodsAndStopWhenKilled) {
+  ScriptedWnd w("timers");
+  ASSERT_TRUE(w.Create());
+  const int64_t start = backend_->NowMs();
+  std::vector<std::pair<WPARAM, int64_t>> ticks;
+  w.onMessage = [&](UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+    if (m != WM_TIMER) return std::nullopt;
+    ticks.emplace_back(wp, backend_->NowMs() - start);
+    if (wp == 2) {
+      w.KillTimer(1);
+      w.KillTimer(2);
+    }
+    return 0;
+  };
+  w.SetTimer(1, 40);
+  w.SetTimer(2, 300);
+  ASSERT_TRUE(LoopUntil([&] { return !ticks.empty() && ticks.back().first == 2; }));
+  // No tick comes early; the short timer ticked several times before the long one.
+  size_t shortTicks = 0;
+  for (const auto& [id, at] : ticks) {
+    if (id == 1) ++shortTicks;
+    EXPECT_GE(at, id == 1 ? 40 * static_cast<int64_t>(shortTicks) - 2 : 298) << "timer " << id;
+  }
+  EXPECT_GE(shortTicks, 3u);
+  EXPECT_LE(shortTicks, 8u);
+  // Killed: nothing more arrives.
+  const size_t count = ticks.size();
+  LoopUntil([] { return false; }, 200);
+  EXPECT_EQ(ticks.size(), count);
+}
+
+TEST_F(Win32BackendTest, ALayeredWindowShowsItsImageAndLetsThePointerThroughItsClearPart) {
+  const RECT place{100, 120, 100 + 150, 120 + 60};
+  ScriptedWnd w("layered");
+  ASSERT_TRUE(w.Create(place, nullptr, WS_POPUP, WS_EX_LAYERED));
+  cairo_surface_t* image = BandedImage(150, 60);
+  w.UpdateLayeredWindow(image);
+  w.ShowWindow(SW_SHOW);
+  Settle();
+  const intptr_t native = platform::win32::NativeHandle(w.GetSafeHwnd());
+  ASSERT_NE(native, 0);
+  const uint32_t red = wintest::ScreenPixel(place.left + 25, place.top + 30);
+  if (red == 0xFFFFFFFF) GTEST_SKIP() << "the screen cannot be read back here";
+  EXPECT_EQ(red, 0xFF0000u);
+  EXPECT_EQ(wintest::TopWindowAt(place.left + 25, place.top + 30), native);
+  // The clear band is not the window's: the pointer reaches what lies below. Wine finds windows
+  // under the pointer by their rectangles alone, so only Windows shows this.
+  if (!wintest::RunningUnderWine()) {
+    EXPECT_NE(wintest::TopWindowAt(place.left + 125, place.top + 30), native);
+  }
+  // Only the parts named change: the red band turns blue, the rest stays as pushed.
+  cairo_t* cr = cairo_create(image);
+  cairo_set_source_rgba(cr, 0, 0, 1, 1);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  const RECT part{0, 0, 50, 30};
+  w.UpdateLayeredWindow(image, std::span<const RECT>(&part, 1));
+  Settle();
+  EXPECT_EQ(wintest::ScreenPixel(place.left + 25, place.top + 10), 0x0000FFu);
+  EXPECT_EQ(wintest::ScreenPixel(place.left + 25, place.top + 45), 0xFF0000u);
+  cairo_surface_destroy(image);
+}
+
+TEST_F(Win32BackendTest, AnOrdinaryWindowIsPaintedThroughItsPaintMessage) {
+  const RECT place{300, 300, 380, 350};
+  ScriptedWnd w("painted");
+  int paints = 0;
+  w.onMessage = [&](UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (m != WM_PAINT) return std::nullopt;
+    ++paints;
+    CPaintDC dc(&w);
+    cairo_set_source_rgb(dc.cr(), 0, 0, 1);
+    cairo_rectangle(dc.cr(), 0, 0, 40, 50);
+    cairo_fill(dc.cr());
+    return 0;
+  };
+  ASSERT_TRUE(w.Create(place));
+  w.ShowWindow(SW_SHOW);
+  w.UpdateWindow();
+  Settle();
+  EXPECT_GT(paints, 0);
+  const uint32_t blue = wintest::ScreenPixel(place.left + 20, place.top + 25);
+  if (blue == 0xFFFFFFFF) GTEST_SKIP() << "the screen cannot be read back here";
+  EXPECT_EQ(blue, 0x0000FFu);
+  // What the paint leaves is black, not whatever was on screen before.
+  EXPECT_EQ(wintest::ScreenPixel(place.left + 60, place.top + 25), 0x000000u);
+}
+
+// The window's own hit test, as the game window's: edges 4 pixels wide, a caption 30 high.
+std::optional<LRESULT> GameLikeHitTest(CWnd& w, UINT m, LPARAM lp) {
+  if (m != WM_NCHITTEST) return std::nullopt;
+  RECT r;
+  w.GetWindowRect(&r);
+  const int x = GET_X_LPARAM(lp) - r.left;
+  const int y = GET_Y_LPARAM(lp) - r.top;
+  const bool left = x < 4, right = x >= r.Width() - 4, top = y < 4, bottom = y >= r.Height() - 4;
+  if (top && left) return HTTOPLEFT;
+  if (top && right) return HTTOPRIGHT;
+  if (bottom && left) return HTBOTTOMLEFT;
+  if (bottom && right) return HTBOTTOMRIGHT;
+  if (left) return HTLEFT;
+  if (right) return HTRIGHT;
+  if (top) return HTTOP;
+  if (bottom) return HTBOTTOM;
+  if (y < 30) return HTCAPTION;
+  return HTCLIENT;
+}
+
+TEST_F(Win32BackendTest, TheSystemSizesAResizableWindowByTheEdgesItsHitTestNames) {
+  const RECT place{50, 50, 250, 200};
+  struct Case {
+    int x, y;  // window coordinates
+    intptr_t thick, thin;
+  };
+  // Where the system sizes the window itself; the caption stays the window's own (it moves the
+  // window through its press handling), as does all of a window that cannot be resized.
+  const Case cases[] = {
+      {1, 1, HTTOPLEFT, HTCLIENT},      {198, 1, HTTOPRIGHT, HTCLIENT},
+      {1, 148, HTBOTTOMLEFT, HTCLIENT}, {198, 148, HTBOTTOMRIGHT, HTCLIENT},
+      {1, 80, HTLEFT, HTCLIENT},        {198, 80, HTRIGHT, HTCLIENT},
+      {100, 1, HTTOP, HTCLIENT},        {100, 148, HTBOTTOM, HTCLIENT},
+      {100, 15, HTCLIENT, HTCLIENT},    {100, 80, HTCLIENT, HTCLIENT},
+  };
+  for (const bool thick : {true, false}) {
+    ScriptedWnd w(thick ? "thick" : "thin");
+    w.onMessage = [&](UINT m, WPARAM, LPARAM lp) { return GameLikeHitTest(w, m, lp); };
+    ASSERT_TRUE(w.Create(place, nullptr, WS_POPUP | (thick ? WS_THICKFRAME : 0)));
+    w.ShowWindow(SW_SHOW);
+    Settle(100);
+    const intptr_t native = platform::win32::NativeHandle(w.GetSafeHwnd());
+    for (const Case& c : cases) {
+      const intptr_t hit =
+          w32::SendTo(native, WM_NCHITTEST, 0, MAKELPARAM(place.left + c.x, place.top + c.y));
+      EXPECT_EQ(hit, thick ? c.thick : c.thin)
+          << (thick ? "resizable" : "fixed") << " at " << c.x << "," << c.y;
+    }
+    if (thick) {
+      // Maximised, it has no edges to size it by.
+      w.ShowWindow(SW_MAXIMIZE);
+      Settle(200);
+      RECT r;
+      w.GetWindowRect(&r);
+      EXPECT_EQ(w32::SendTo(native, WM_NCHITTEST, 0, MAKELPARAM(r.left + 1, r.top + 1)), HTCLIENT);
+    }
+  }
+}
+
+TEST_F(Win32BackendTest, TheDesktopsCloseIsARequestTheWindowMayRefuse) {
+  ScriptedWnd w("close");
+  bool agree = false;
+  w.onMessage = [&](UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+    if (m == WM_SYSCOMMAND && IsCloseRequest(m, wp) && !agree) return 0;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(w.Create({10, 10, 90, 90}));
+  w.ShowWindow(SW_SHOW);
+  const intptr_t native = platform::win32::NativeHandle(w.GetSafeHwnd());
+  // The window manager's close button and WM_CLOSE both arrive as SC_CLOSE.
+  w32::SendTo(native, WM_SYSCOMMAND, SC_CLOSE, 0);
+  w32::SendTo(native, WM_CLOSE, 0, 0);
+  EXPECT_EQ(w.Count(WM_SYSCOMMAND), 2u);
+  EXPECT_TRUE(wintest::NativeWindowExists(native)) << "refused, the window stays";
+  EXPECT_NE(w.GetSafeHwnd(), kNoWindow);
+  agree = true;
+  w32::SendTo(native, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(w.GetSafeHwnd(), kNoWindow) << "agreed, the window is destroyed";
+  EXPECT_FALSE(wintest::NativeWindowExists(native));
+}
+
+TEST_F(Win32BackendTest, PlacesFromEitherSideReachTheOther) {
+  ScriptedWnd w("placed");
+  ASSERT_TRUE(w.Create({40, 40, 140, 100}));
+  w.ShowWindow(SW_SHOW);
+  const intptr_t native = platform::win32::NativeHandle(w.GetSafeHwnd());
+  w.MoveWindow(60, 70, 120, 80, FALSE);
+  Settle(100);
+  const w32::Box seen = w32::WindowBox(native);
+  EXPECT_EQ(seen.left, 60);
+  EXPECT_EQ(seen.top, 70);
+  EXPECT_EQ(seen.right - seen.left, 120);
+  EXPECT_EQ(seen.bottom - seen.top, 80);
+  // The desktop moves it (as a drag would): the window hears of it.
+  w.received.clear();
+  w32::SetPlace(native, {200, 210, 330, 300});
+  Settle(100);
+  RECT r;
+  w.GetWindowRect(&r);
+  EXPECT_EQ(r.left, 200);
+  EXPECT_EQ(r.top, 210);
+  EXPECT_EQ(r.Width(), 130);
+  EXPECT_EQ(w.Count(WM_MOVE), 1u);
+  EXPECT_EQ(w.Count(WM_SIZE), 1u);
+}
+
+}  // namespace
