@@ -3,8 +3,7 @@
 # MinGW build of. It holds the parts that build for Windows so far: the portable core of the
 # platform layer and of the system, and the unit tests of those parts, run under Wine.
 #
-# Left out: the GTK backend (the Windows window backend is still to come; the product
-# executable says so where the launcher would open) and pango.
+# Left out: the GTK backend (Windows has its own, platform/win32/Win32Backend.cpp) and pango.
 
 find_package(ZLIB REQUIRED)
 find_package(pugixml CONFIG REQUIRED)
@@ -226,8 +225,7 @@ add_custom_target(mrvq_win_plugin_package DEPENDS ${MRVQ_WIN_PLUGIN_PACKAGE})
 # The product: its icon, version information and manifest, the skin and the PNG icon (res/),
 # the uninstaller (UNISTS 136) and the plug-in package (PLUGIN 159). The web-process extension
 # belongs to the GTK backend and has no Windows form. app/win32/main.cpp is its entry; the
-# window backend is the one part still missing, so the program installs, uninstalls and says
-# so where the launcher would open.
+# Win32 window backend opens where the launcher comes up.
 mrvq_program_rc(product_rc mrxolbendifavq.exe "Aurvane")
 add_executable(mrxolbendifavq app/win32/main.cpp)
 target_link_libraries(mrxolbendifavq PRIVATE mrvq_portable)
@@ -268,3 +266,15 @@ add_test(NAME WindowsInstallTest
          COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/test_install.sh ${CMAKE_BINARY_DIR})
 # Started first in a parallel run: it takes longer than any unit test.
 set_tests_properties(WindowsInstallTest PROPERTIES LABELS e2e TIMEOUT 300 COST 1000)
+
+# The window backend's tests make windows: they run on a private display (Xvfb and openbox),
+# which the shards above do not have, and skip there.
+add_test(NAME Win32BackendDisplayTest
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/with_display.sh ${CMAKE_BINARY_DIR}
+                 $<TARGET_FILE:mrvq_win_unit_tests> --gtest_filter=Win32BackendTest.*)
+set_tests_properties(Win32BackendDisplayTest PROPERTIES LABELS unit TIMEOUT 120)
+# The launcher on screen under Wine, Xvfb and openbox (tests/windows/test_launcher.sh), in a
+# Wine prefix of its own.
+add_test(NAME WindowsLauncherTest
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/test_launcher.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(WindowsLauncherTest PROPERTIES LABELS e2e TIMEOUT 300 COST 900)

@@ -27,6 +27,11 @@ constexpr UINT kPing = WM_USER + 7;
 class Win32BackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Windows come up on screen: only on the private display of tests/windows/with_display.sh
+    // (ctest's Win32BackendDisplayTest), never on a developer's desktop.
+    if (wintest::GetEnv("MRVQ_WIN_TEST_DISPLAY") != "1") {
+      GTEST_SKIP() << "needs the private display of tests/windows/with_display.sh";
+    }
     backend_ = platform::win32::CreateBackend();
     if (backend_ == nullptr) GTEST_SKIP() << "this session has no desktop to make windows on";
     platform::SetBackend(backend_.get());
@@ -275,24 +280,29 @@ TEST_F(Win32BackendTest, PlacesFromEitherSideReachTheOther) {
   ASSERT_TRUE(w.Create({40, 40, 140, 100}));
   w.ShowWindow(SW_SHOW);
   const intptr_t native = platform::win32::NativeHandle(w.GetSafeHwnd());
+  // The window manager may still place the window it has just mapped: the program's place is
+  // given once that has settled, and is then where the window is.
+  Settle(300);
   w.MoveWindow(60, 70, 120, 80, FALSE);
-  Settle(100);
-  const w32::Box seen = w32::WindowBox(native);
-  EXPECT_EQ(seen.left, 60);
-  EXPECT_EQ(seen.top, 70);
-  EXPECT_EQ(seen.right - seen.left, 120);
-  EXPECT_EQ(seen.bottom - seen.top, 80);
-  // The desktop moves it (as a drag would): the window hears of it.
+  const auto nativeAt = [&](int left, int top, int width, int height) {
+    const w32::Box b = w32::WindowBox(native);
+    return b.left == left && b.top == top && b.right - b.left == width &&
+           b.bottom - b.top == height;
+  };
+  EXPECT_TRUE(LoopUntil([&] { return nativeAt(60, 70, 120, 80); }, 2000));
+  // The desktop moves and sizes it (as a drag would): the window hears of it.
   w.received.clear();
   w32::SetPlace(native, {200, 210, 330, 300});
-  Settle(100);
-  RECT r;
-  w.GetWindowRect(&r);
-  EXPECT_EQ(r.left, 200);
-  EXPECT_EQ(r.top, 210);
-  EXPECT_EQ(r.Width(), 130);
-  EXPECT_EQ(w.Count(WM_MOVE), 1u);
-  EXPECT_EQ(w.Count(WM_SIZE), 1u);
+  RECT r{};
+  EXPECT_TRUE(LoopUntil(
+      [&] {
+        w.GetWindowRect(&r);
+        return r.left == 200 && r.top == 210 && r.Width() == 130 && r.Height() == 90;
+      },
+      2000))
+      << r.left << "," << r.top << " " << r.Width() << "x" << r.Height();
+  EXPECT_GE(w.Count(WM_MOVE), 1u);
+  EXPECT_GE(w.Count(WM_SIZE), 1u);
 }
 
 }  // namespace
