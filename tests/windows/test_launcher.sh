@@ -156,6 +156,36 @@ log "pixels unlike the skin's background: $differing of $total (${share} per mil
 corner=$(convert "$shot" -crop 1x1+2+2 +repage -format '%[pixel:p{0,0}]' info:)
 expect_eq "a clear corner of the launcher" "$corner" "$desktop"
 
+# The pointer over a button (the round one at the top of the right-hand column): it lights up,
+# as the skin's hover frame has it; moved on within the window, it goes back.
+button=60x60+1044+170
+crop() { import -window root -crop "$1" +repage "$2" 2>/dev/null; }
+shifted() { crop "$(awk -F'[x+]' '{ printf "%sx%s+%d+%d", $1, $2, $3 + 363, $4 + 177 }' <<<"$button")" "$1"; }
+changed_from() {
+  shifted "$tmp/now.png" &&
+    (($(compare -metric AE -fuzz 2% "$1" "$tmp/now.png" null: 2>&1 || true) > 200))
+}
+same_as() {
+  shifted "$tmp/now.png" &&
+    (($(compare -metric AE -fuzz 2% "$1" "$tmp/now.png" null: 2>&1 || true) <= 20))
+}
+shifted "$tmp/button-idle.png"
+xdotool mousemove $((363 + 1074)) $((177 + 200))
+wait_for 10 changed_from "$tmp/button-idle.png" || fail "the button does not light up under the pointer"
+cp "$tmp/now.png" "$out/button-hover.png"
+xdotool mousemove $((363 + 600)) $((177 + 400))
+wait_for 10 same_as "$tmp/button-idle.png" || fail "the button stays lit after the pointer moved on"
+log "a button lights up under the pointer and goes back after it"
+# Lit again, then the pointer leaves the window for the desktop.
+xdotool mousemove $((363 + 1074)) $((177 + 200))
+wait_for 10 changed_from "$tmp/button-idle.png" || fail "the button does not light up again"
+xdotool mousemove 5 5
+if wait_for 5 same_as "$tmp/button-idle.png"; then
+  log "the button goes back when the pointer leaves the window"
+else
+  log "NOTE: the button stays lit after the pointer left the window"
+fi
+
 # The window manager's close: the program saves its settings and ends.
 wmctrl -i -c "$win"
 gone() { ! has_launcher; }
