@@ -176,15 +176,36 @@ cp "$tmp/now.png" "$out/button-hover.png"
 xdotool mousemove $((363 + 600)) $((177 + 400))
 wait_for 10 same_as "$tmp/button-idle.png" || fail "the button stays lit after the pointer moved on"
 log "a button lights up under the pointer and goes back after it"
-# Lit again, then the pointer leaves the window for the desktop.
-xdotool mousemove $((363 + 1074)) $((177 + 200))
-wait_for 10 changed_from "$tmp/button-idle.png" || fail "the button does not light up again"
-xdotool mousemove 5 5
-if wait_for 5 same_as "$tmp/button-idle.png"; then
-  log "the button goes back when the pointer leaves the window"
-else
-  log "NOTE: the button stays lit after the pointer left the window"
-fi
+
+# A press on the artwork outside the buttons drags the window (the system's move, which the
+# window manager carries out); the window manager's report reaches the program.
+xdotool mousemove $((363 + 400)) $((177 + 100)) mousedown 1
+# The window manager takes the pointer once the program has asked it to move the window.
+sleep 0.5
+for step in 1 2 3 4 5 6; do
+  sleep 0.1
+  xdotool mousemove $((363 + 400 + step * 20)) $((177 + 100 + step * 10))
+done
+sleep 0.2
+xdotool mouseup 1
+moved() { read -r left top _ <<<"$(geometry)" && ((left > 363 + 40 && top > 177 + 20)); }
+wait_for 10 moved || fail "the drag did not move the launcher: $(geometry)"
+log "dragged by its artwork to $(geometry)"
+read -r left top _ <<<"$(geometry)"
+
+# Its close button asks first, in a message box with the question's icon; Escape answers
+# Cancel, and the launcher stays.
+xdotool mousemove $((left + 990)) $((top + 118)) click 1
+box() { xdotool search --onlyvisible --name '^退出提示$' 2>/dev/null | head -n1; }
+has_box() { [[ -n $(box) ]]; }
+wait_for 10 has_box || fail "no message box after the close button"
+sleep 0.3  # the box draws itself after it maps; nothing to wait for on it from outside
+import -window root "$out/exit-question.png" 2>/dev/null
+log "message box 退出提示 on show ($out/exit-question.png)"
+xdotool key --window "$(box)" Escape
+no_box() { ! has_box; }
+wait_for 10 no_box || fail "the message box stays after Escape"
+has_launcher || fail "the launcher went after Cancel"
 
 # The window manager's close: the program saves its settings and ends.
 wmctrl -i -c "$win"
