@@ -180,13 +180,15 @@ log "a button lights up under the pointer and goes back after it"
 # A press on the artwork outside the buttons drags the window (the system's move, which the
 # window manager carries out); the window manager's report reaches the program.
 xdotool mousemove $((363 + 400)) $((177 + 100)) mousedown 1
-# The window manager takes the pointer once the program has asked it to move the window.
-sleep 0.5
-for step in 1 2 3 4 5 6; do
-  sleep 0.1
-  xdotool mousemove $((363 + 400 + step * 20)) $((177 + 100 + step * 10))
-done
-sleep 0.2
+# The window manager takes the pointer once the program has asked it to move the window: until
+# the window follows the pointer, the pointer goes on moving a little at a time.
+following() {
+  xdotool mousemove_relative -- 4 2
+  read -r left top _ <<<"$(geometry)"
+  ((left != 363 || top != 177))
+}
+wait_for 10 following || fail "the launcher does not follow a press on its artwork"
+xdotool mousemove_relative -- 60 30
 xdotool mouseup 1
 moved() { read -r left top _ <<<"$(geometry)" && ((left > 363 + 40 && top > 177 + 20)); }
 wait_for 10 moved || fail "the drag did not move the launcher: $(geometry)"
@@ -199,10 +201,22 @@ xdotool mousemove $((left + 990)) $((top + 118)) click 1
 box() { xdotool search --onlyvisible --name '^退出提示$' 2>/dev/null | head -n1; }
 has_box() { [[ -n $(box) ]]; }
 wait_for 10 has_box || fail "no message box after the close button"
-sleep 0.3  # the box draws itself after it maps; nothing to wait for on it from outside
+# Drawn once its icon, text and buttons show: many colours rather than its empty background.
+box_drawn() {
+  local g
+  g=$(xdotool getwindowgeometry --shell "$(box)" |
+    awk -F= '/^WIDTH=/ { w = $2 } /^HEIGHT=/ { h = $2 } /^X=/ { x = $2 } /^Y=/ { y = $2 }
+             END { printf "%dx%d+%d+%d", w, h, x, y }')
+  import -window root -crop "$g" +repage "$tmp/box.png" 2>/dev/null &&
+    (($(convert "$tmp/box.png" -format '%k' info:) > 40))
+}
+wait_for 10 box_drawn || fail "the message box draws nothing"
 import -window root "$out/exit-question.png" 2>/dev/null
 log "message box 退出提示 on show ($out/exit-question.png)"
-xdotool key --window "$(box)" Escape
+# The box takes the keyboard as it comes up (it is the program's foreground window).
+focused_box() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$(box)" ]]; }
+wait_for 10 focused_box || log "the box has not the keyboard focus: $(xdotool getwindowfocus 2>/dev/null) against $(box)"
+xdotool key Escape
 no_box() { ! has_box; }
 wait_for 10 no_box || fail "the message box stays after Escape"
 has_launcher || fail "the launcher went after Cancel"

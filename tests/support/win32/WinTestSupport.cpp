@@ -155,6 +155,25 @@ intptr_t TopWindowAt(int x, int y) {
   return reinterpret_cast<intptr_t>(hwnd != nullptr ? GetAncestor(hwnd, GA_ROOT) : nullptr);
 }
 
+void DragPointer(int fromX, int fromY, int toX, int toY) {
+  const auto send = [](DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    SendInput(1, &input, sizeof(input));
+    Sleep(40);
+  };
+  SetCursorPos(fromX, fromY);
+  send(MOUSEEVENTF_MOVE);
+  send(MOUSEEVENTF_LEFTDOWN);
+  constexpr int kSteps = 10;
+  for (int i = 1; i <= kSteps; ++i) {
+    SetCursorPos(fromX + (toX - fromX) * i / kSteps, fromY + (toY - fromY) * i / kSteps);
+    send(MOUSEEVENTF_MOVE);
+  }
+  send(MOUSEEVENTF_LEFTUP);
+}
+
 bool RunningUnderWine() {
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;

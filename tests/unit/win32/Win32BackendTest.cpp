@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -57,6 +58,7 @@ class Win32BackendTest : public ::testing::Test {
     return done();
   }
   // Lets what the desktop has queued (paints, placing) be handled.
+ public:
   void Settle(int ms = 300) {
     const int64_t end = backend_->NowMs() + ms;
     while (backend_->NowMs() < end) {
@@ -65,6 +67,7 @@ class Win32BackendTest : public ::testing::Test {
     }
   }
 
+ protected:
   std::unique_ptr<platform::Backend> backend_;
 };
 
@@ -251,6 +254,35 @@ TEST_F(Win32BackendTest, TheSystemSizesAResizableWindowByTheEdgesItsHitTestNames
       EXPECT_EQ(w32::SendTo(native, WM_NCHITTEST, 0, MAKELPARAM(r.left + 1, r.top + 1)), HTCLIENT);
     }
   }
+}
+
+TEST_F(Win32BackendTest, ADragOnAnEdgeSizesTheWindowAndTheWindowHearsOfIt) {
+  const RECT place{100, 100, 300, 250};
+  ScriptedWnd w("sized");
+  w.onMessage = [&](UINT m, WPARAM, LPARAM lp) { return GameLikeHitTest(w, m, lp); };
+  ASSERT_TRUE(w.Create(place, nullptr, WS_POPUP | WS_THICKFRAME));
+  w.ShowWindow(SW_SHOW);
+  w.SetForegroundWindow();
+  Settle(300);
+  // The right edge dragged 60 pixels to the right, by a hand of its own: the system's size
+  // loop holds this thread until the button goes up.
+  std::atomic<bool> dragged{false};
+  std::thread hand([&] {
+    wintest::DragPointer(place.right - 2, place.top + 70, place.right + 58, place.top + 70);
+    dragged = true;
+  });
+  RECT r{};
+  const bool sized = LoopUntil(
+      [&] {
+        w.GetWindowRect(&r);
+        return dragged && r.Width() > 240;
+      },
+      5000);
+  hand.join();
+  EXPECT_TRUE(sized) << "width " << r.Width();
+  EXPECT_EQ(r.left, place.left);
+  EXPECT_EQ(r.Height(), place.Height());
+  EXPECT_GE(w.Count(WM_SIZE), 1u);
 }
 
 TEST_F(Win32BackendTest, TheDesktopsCloseIsARequestTheWindowMayRefuse) {
