@@ -66,6 +66,22 @@ class Win32BackendTest : public ::testing::Test {
       backend_->Sleep(10);
     }
   }
+  // The window's rectangle once the window manager has placed it (it may move a window it has
+  // just mapped) and the window has heard of it.
+  RECT WaitPlaced(CWnd& w) {
+    const intptr_t native = platform::win32::NativeHandle(w.GetSafeHwnd());
+    RECT at{};
+    Settle(100);
+    LoopUntil(
+        [&] {
+          w.GetWindowRect(&at);
+          const w32::Box b = w32::WindowBox(native);
+          return b.left == at.left && b.top == at.top && b.right == at.right &&
+                 b.bottom == at.bottom;
+        },
+        2000);
+    return at;
+  }
 
  protected:
   std::unique_ptr<platform::Backend> backend_;
@@ -147,17 +163,17 @@ TEST_F(Win32BackendTest, ALayeredWindowShowsItsImageAndLetsThePointerThroughItsC
   cairo_surface_t* image = BandedImage(150, 60);
   w.UpdateLayeredWindow(image);
   w.ShowWindow(SW_SHOW);
-  Settle();
+  const RECT at = WaitPlaced(w);
   const intptr_t native = platform::win32::NativeHandle(w.GetSafeHwnd());
   ASSERT_NE(native, 0);
-  const uint32_t red = wintest::ScreenPixel(place.left + 25, place.top + 30);
+  const uint32_t red = wintest::ScreenPixel(at.left + 25, at.top + 30);
   if (red == 0xFFFFFFFF) GTEST_SKIP() << "the screen cannot be read back here";
   EXPECT_EQ(red, 0xFF0000u);
-  EXPECT_EQ(wintest::TopWindowAt(place.left + 25, place.top + 30), native);
+  EXPECT_EQ(wintest::TopWindowAt(at.left + 25, at.top + 30), native);
   // The clear band is not the window's: the pointer reaches what lies below. Wine finds windows
   // under the pointer by their rectangles alone, so only Windows shows this.
   if (!wintest::RunningUnderWine()) {
-    EXPECT_NE(wintest::TopWindowAt(place.left + 125, place.top + 30), native);
+    EXPECT_NE(wintest::TopWindowAt(at.left + 125, at.top + 30), native);
   }
   // Only the parts named change: the red band turns blue, the rest stays as pushed.
   cairo_t* cr = cairo_create(image);
@@ -167,8 +183,8 @@ TEST_F(Win32BackendTest, ALayeredWindowShowsItsImageAndLetsThePointerThroughItsC
   const RECT part{0, 0, 50, 30};
   w.UpdateLayeredWindow(image, std::span<const RECT>(&part, 1));
   Settle();
-  EXPECT_EQ(wintest::ScreenPixel(place.left + 25, place.top + 10), 0x0000FFu);
-  EXPECT_EQ(wintest::ScreenPixel(place.left + 25, place.top + 45), 0xFF0000u);
+  EXPECT_EQ(wintest::ScreenPixel(at.left + 25, at.top + 10), 0x0000FFu);
+  EXPECT_EQ(wintest::ScreenPixel(at.left + 25, at.top + 45), 0xFF0000u);
   cairo_surface_destroy(image);
 }
 
@@ -187,14 +203,15 @@ TEST_F(Win32BackendTest, AnOrdinaryWindowIsPaintedThroughItsPaintMessage) {
   };
   ASSERT_TRUE(w.Create(place));
   w.ShowWindow(SW_SHOW);
+  const RECT at = WaitPlaced(w);
   w.UpdateWindow();
   Settle();
   EXPECT_GT(paints, 0);
-  const uint32_t blue = wintest::ScreenPixel(place.left + 20, place.top + 25);
+  const uint32_t blue = wintest::ScreenPixel(at.left + 20, at.top + 25);
   if (blue == 0xFFFFFFFF) GTEST_SKIP() << "the screen cannot be read back here";
   EXPECT_EQ(blue, 0x0000FFu);
   // What the paint leaves is black, not whatever was on screen before.
-  EXPECT_EQ(wintest::ScreenPixel(place.left + 60, place.top + 25), 0x000000u);
+  EXPECT_EQ(wintest::ScreenPixel(at.left + 60, at.top + 25), 0x000000u);
 }
 
 // The window's own hit test, as the game window's: edges 4 pixels wide, a caption 30 high.
@@ -237,11 +254,11 @@ TEST_F(Win32BackendTest, TheSystemSizesAResizableWindowByTheEdgesItsHitTestNames
     w.onMessage = [&](UINT m, WPARAM, LPARAM lp) { return GameLikeHitTest(w, m, lp); };
     ASSERT_TRUE(w.Create(place, nullptr, WS_POPUP | (thick ? WS_THICKFRAME : 0)));
     w.ShowWindow(SW_SHOW);
-    Settle(100);
     const intptr_t native = platform::win32::NativeHandle(w.GetSafeHwnd());
+    const RECT at = WaitPlaced(w);
     for (const Case& c : cases) {
       const intptr_t hit =
-          w32::SendTo(native, WM_NCHITTEST, 0, MAKELPARAM(place.left + c.x, place.top + c.y));
+          w32::SendTo(native, WM_NCHITTEST, 0, MAKELPARAM(at.left + c.x, at.top + c.y));
       EXPECT_EQ(hit, thick ? c.thick : c.thin)
           << (thick ? "resizable" : "fixed") << " at " << c.x << "," << c.y;
     }
@@ -263,12 +280,12 @@ TEST_F(Win32BackendTest, ADragOnAnEdgeSizesTheWindowAndTheWindowHearsOfIt) {
   ASSERT_TRUE(w.Create(place, nullptr, WS_POPUP | WS_THICKFRAME));
   w.ShowWindow(SW_SHOW);
   w.SetForegroundWindow();
-  Settle(300);
+  const RECT at = WaitPlaced(w);
   // The right edge dragged 60 pixels to the right, by a hand of its own: the system's size
   // loop holds this thread until the button goes up.
   std::atomic<bool> dragged{false};
   std::thread hand([&] {
-    wintest::DragPointer(place.right - 2, place.top + 70, place.right + 58, place.top + 70);
+    wintest::DragPointer(at.right - 2, at.top + 70, at.right + 58, at.top + 70);
     dragged = true;
   });
   RECT r{};
@@ -280,7 +297,7 @@ TEST_F(Win32BackendTest, ADragOnAnEdgeSizesTheWindowAndTheWindowHearsOfIt) {
       5000);
   hand.join();
   EXPECT_TRUE(sized) << "width " << r.Width();
-  EXPECT_EQ(r.left, place.left);
+  EXPECT_EQ(r.left, at.left);
   EXPECT_EQ(r.Height(), place.Height());
   EXPECT_GE(w.Count(WM_SIZE), 1u);
 }
