@@ -13,6 +13,7 @@
 
 #include "platform/Dispatch.h"
 #include "platform/Platform.h"
+#include "platform/Resources.h"
 #include "platform/win32/Win32Backend.h"
 #include "platform/win32/Win32Window.h"
 #include "platform/win32/api/Window.h"
@@ -300,6 +301,23 @@ TEST_F(Win32BackendTest, ADragOnAnEdgeSizesTheWindowAndTheWindowHearsOfIt) {
   EXPECT_EQ(r.left, at.left);
   EXPECT_EQ(r.Height(), place.Height());
   EXPECT_GE(w.Count(WM_SIZE), 1u);
+}
+
+TEST_F(Win32BackendTest, TheWindowsIconComesFromThePngAndBytesThatAreNoImageLeaveNone) {
+  constexpr UINT kGetIcon = 0x007F;  // WM_GETICON: wParam 1 the big icon, 0 the small one
+  ScriptedWnd plain("plain"), branded("branded");
+  ASSERT_TRUE(plain.Create());
+  ASSERT_TRUE(branded.Create());
+  const unsigned char junk[] = {0x89, 'P', 'N', 'G', 0, 1, 2, 3};
+  plain.SetIcon(junk);
+  const platform::ResourceBytes png = platform::FindResource("ICON", 5);
+  ASSERT_FALSE(png.empty());
+  branded.SetIcon(png);
+  const intptr_t p = platform::win32::NativeHandle(plain.GetSafeHwnd());
+  const intptr_t b = platform::win32::NativeHandle(branded.GetSafeHwnd());
+  EXPECT_EQ(w32::SendTo(p, kGetIcon, 1, 0), 0);
+  EXPECT_NE(w32::SendTo(b, kGetIcon, 1, 0), 0);
+  EXPECT_NE(w32::SendTo(b, kGetIcon, 0, 0), 0);
 }
 
 TEST_F(Win32BackendTest, TheDesktopsCloseIsARequestTheWindowMayRefuse) {
