@@ -3,8 +3,7 @@
 # MinGW build of. It holds the parts that build for Windows so far: the portable core of the
 # platform layer and of the system, and the unit tests of those parts, run under Wine.
 #
-# Left out: the GTK backend (the Windows window backend is still to come; the product
-# executable says so where the launcher would open) and pango.
+# Left out: the GTK backend (Windows has its own, platform/win32/Win32Backend.cpp) and pango.
 
 find_package(ZLIB REQUIRED)
 find_package(pugixml CONFIG REQUIRED)
@@ -97,6 +96,8 @@ set(MRVQ_WIN32_SOURCES
   platform/win32/Win32HotKeys.cpp
   # the browser view: the WebBrowser control on a site of our own, the page's script object
   platform/win32/api/External.cpp platform/win32/api/WebBrowser.cpp
+  # the window backend: windows, the message loop, message boxes, menus and the desktop
+  platform/win32/api/Window.cpp platform/win32/Win32Window.cpp platform/win32/Win32Backend.cpp
   platform/win32/Win32Browser.cpp
 )
 add_library(mrvq_portable STATIC ${MRVQ_PORTABLE_SOURCES} ${MRVQ_WIN32_SOURCES})
@@ -109,6 +110,8 @@ target_link_libraries(mrvq_portable PUBLIC pugixml::pugixml Threads::Threads mrv
 target_link_libraries(mrvq_portable PUBLIC shell32 ole32 uuid advapi32 user32)
 # The browser view: the control and the script object's automation (ole32, oleaut32, uuid).
 target_link_libraries(mrvq_portable PUBLIC oleaut32)
+# The window backend's libraries: tooltips (comctl32), the network's state (sensapi).
+target_link_libraries(mrvq_portable PUBLIC comctl32 sensapi)
 
 # Resources: the same lists as on Linux, as .rc files (cmake/WindowsResources.cmake).
 enable_language(RC)
@@ -165,7 +168,9 @@ add_executable(mrvq_win_unit_tests
   tests/unit/win32/TrayTest.cpp tests/unit/win32/HotKeysTest.cpp
   tests/support/win32/NativeInput.cpp
   # the browser view
-  tests/unit/win32/Win32BrowserTest.cpp tests/support/win32/PageHost.cpp)
+  tests/unit/win32/Win32BrowserTest.cpp tests/support/win32/PageHost.cpp
+  # the window backend
+  tests/unit/win32/Win32BackendTest.cpp)
 # The resources the Linux tests link, through the module's own resources here.
 mrvq_add_win_resources(mrvq_win_unit_tests LISTS
   ${CMAKE_SOURCE_DIR}/tests/unit/fixtures/resources.txt ${CMAKE_SOURCE_DIR}/res/resources.txt)
@@ -241,8 +246,7 @@ add_custom_target(mrvq_win_plugin_package DEPENDS ${MRVQ_WIN_PLUGIN_PACKAGE})
 # The product: its icon, version information and manifest, the skin and the PNG icon (res/),
 # the uninstaller (UNISTS 136) and the plug-in package (PLUGIN 159). The web-process extension
 # belongs to the GTK backend and has no Windows form. app/win32/main.cpp is its entry; the
-# window backend is the one part still missing, so the program installs, uninstalls and says
-# so where the launcher would open.
+# Win32 window backend opens where the launcher comes up.
 mrvq_program_rc(product_rc mrxolbendifavq.exe "Aurvane")
 add_executable(mrxolbendifavq app/win32/main.cpp)
 target_link_libraries(mrxolbendifavq PRIVATE mrvq_portable)
@@ -283,3 +287,15 @@ add_test(NAME WindowsInstallTest
          COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/test_install.sh ${CMAKE_BINARY_DIR})
 # Started first in a parallel run: it takes longer than any unit test.
 set_tests_properties(WindowsInstallTest PROPERTIES LABELS e2e TIMEOUT 300 COST 1000)
+
+# The window backend's tests make windows: they run on a private display (Xvfb and openbox),
+# which the shards above do not have, and skip there.
+add_test(NAME Win32BackendDisplayTest
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/with_display.sh ${CMAKE_BINARY_DIR}
+                 $<TARGET_FILE:mrvq_win_unit_tests> --gtest_filter=Win32BackendTest.*)
+set_tests_properties(Win32BackendDisplayTest PROPERTIES LABELS unit TIMEOUT 120)
+# The launcher on screen under Wine, Xvfb and openbox (tests/windows/test_launcher.sh), in a
+# Wine prefix of its own.
+add_test(NAME WindowsLauncherTest
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/test_launcher.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(WindowsLauncherTest PROPERTIES LABELS e2e TIMEOUT 300 COST 900)

@@ -2,7 +2,8 @@
 # Runs a Windows program of a cross-build folder under Wine: wine-run.sh <program.exe> [args...]
 # (the build's CMAKE_CROSSCOMPILING_EMULATOR, so ctest and gtest_discover_tests come through here).
 #
-# Each build folder has a Wine prefix of its own (<folder>/wine/prefix), made on first use;
+# Each build folder has a Wine prefix of its own (<folder>/wine/prefix, or $MRVQ_WINE_PREFIX),
+# made on first use;
 # Wine's console output stays quiet, no Mono or Gecko installer is offered, and the programs see
 # a Chinese (zh_CN.UTF-8, code page 936) locale. Console programs need no display; DISPLAY is
 # passed on as it is for those that do.
@@ -50,7 +51,9 @@ else
   exit 2
 fi
 
-export WINEPREFIX=$folder/wine/prefix
+# MRVQ_WINE_PREFIX names another prefix of the folder's (tests/windows/with_display.sh keeps one
+# whose desktop is on its display, apart from the unit tests' prefix without one).
+export WINEPREFIX=${MRVQ_WINE_PREFIX:-$folder/wine/prefix}
 export WINEDEBUG=-all
 # No Mono or Gecko installer; and no menu builder, which would turn every shortcut a test makes
 # into menu entries and icons in the real home.

@@ -27,7 +27,7 @@ scripts/build.sh build-tsan -DMRVQ_WERROR=ON -DMRVQ_GTK=OFF -DMRVQ_BENCH=OFF \
   -DMRVQ_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug
 ctest --test-dir build-tsan --output-on-failure -j"$jobs"
 
-echo "== Windows build: unit tests and the install test under Wine"
+echo "== Windows build: unit tests, the install test and the launcher on screen under Wine"
 scripts/setup-windows.sh build-win
 scripts/build.sh build-win -DMRVQ_WERROR=ON -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 status=0

@@ -1,12 +1,12 @@
-// The program's entry on Windows: the run both systems share. The window backend for Windows is
-// not built yet, so where the launcher would open, the program says so and ends; installing,
-// which needs no window, works in full.
+// The program's entry on Windows: the run both systems share, with the Win32 window backend
+// opened where the launcher comes up.
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "app/ProgramRun.h"
 #include "platform/CommandLine.h"
+#include "platform/win32/Win32Backend.h"
 #include "platform/win32/api/Process.h"
 #include "platform/win32/api/Shell.h"
 
@@ -17,14 +17,15 @@ int main() {
   const std::string commandText(platform::ArgumentsAfterProgram(commandLine));
 
   return app::RunProgram(commandText, []() -> std::unique_ptr<platform::Backend> {
-    // The one part missing on Windows: the window backend. A message box with no owner needs
-    // no window of ours; it returns at once where the session has no desktop to show it on.
-    const std::string text =
-        "This build of Aurvane for Windows has no window backend yet: it installs and "
-        "uninstalls, but cannot open the launcher.";
-    std::fprintf(stderr, "mrxolbendifavq: %s\n", text.c_str());
-    std::fflush(stderr);
-    w32::MessageBoxNoOwner(text, "Aurvane", MB_OK | MB_ICONERROR);
-    return nullptr;
+    std::unique_ptr<platform::Backend> backend = platform::win32::CreateBackend();
+    if (backend == nullptr) {
+      // No desktop to make windows on (a service session, Wine without a display driver): the
+      // box returns at once where it cannot be shown either.
+      const std::string text = "Aurvane cannot open its windows: this session has no desktop.";
+      std::fprintf(stderr, "mrxolbendifavq: %s\n", text.c_str());
+      std::fflush(stderr);
+      w32::MessageBoxNoOwner(text, "Aurvane", MB_OK | MB_ICONERROR);
+    }
+    return backend;
   });
 }

@@ -11,7 +11,8 @@
 # The test makes a Wine prefix of its own (Wine names the profile after $USER when it makes the
 # prefix) in a temporary folder, with a home of its own so that nothing Wine links to the Linux
 # home is touched, and runs without a display: the installed copy reaches the launcher, which
-# the Windows build cannot open yet, says so and ends.
+# cannot open without a desktop, says so and ends (tests/windows/test_launcher.sh shows it on
+# a display).
 set -euo pipefail
 [[ $# -eq 1 && -f $1/CMakeCache.txt ]] || { echo "usage: $0 <windows-build-folder>" >&2; exit 2; }
 build=$(cd "$1" && pwd)
@@ -131,8 +132,8 @@ installed_pid() {
 started=$SECONDS
 run_download
 expect_eq "installer exit code" "$rc" "0"
-# Every process ends: the installed copy reaches the missing window backend, its message box
-# cannot show without a display, and it ends.
+# Every process ends: the installed copy reaches the launcher, finds no desktop to open its
+# windows on (no display), says so in a message box that cannot show either, and ends.
 wait_prefix_idle 60
 log "installed and the installed copy ended in $((SECONDS - started)) s"
 pid=$(installed_pid) || true

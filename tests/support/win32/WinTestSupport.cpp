@@ -141,4 +141,46 @@ int WaitForExit(intptr_t process) {
   return ok ? static_cast<int>(code) : -1;
 }
 
+uint32_t ScreenPixel(int x, int y) {
+  HDC screen = GetDC(nullptr);
+  if (screen == nullptr) return 0xFFFFFFFF;
+  const COLORREF c = GetPixel(screen, x, y);
+  ReleaseDC(nullptr, screen);
+  if (c == CLR_INVALID) return 0xFFFFFFFF;
+  return (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+}
+
+intptr_t TopWindowAt(int x, int y) {
+  HWND hwnd = WindowFromPoint(POINT{x, y});
+  return reinterpret_cast<intptr_t>(hwnd != nullptr ? GetAncestor(hwnd, GA_ROOT) : nullptr);
+}
+
+void DragPointer(int fromX, int fromY, int toX, int toY) {
+  const auto send = [](DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    SendInput(1, &input, sizeof(input));
+    Sleep(40);
+  };
+  SetCursorPos(fromX, fromY);
+  send(MOUSEEVENTF_MOVE);
+  send(MOUSEEVENTF_LEFTDOWN);
+  constexpr int kSteps = 10;
+  for (int i = 1; i <= kSteps; ++i) {
+    SetCursorPos(fromX + (toX - fromX) * i / kSteps, fromY + (toY - fromY) * i / kSteps);
+    send(MOUSEEVENTF_MOVE);
+  }
+  send(MOUSEEVENTF_LEFTUP);
+}
+
+bool RunningUnderWine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+bool NativeWindowExists(intptr_t window) {
+  return IsWindow(reinterpret_cast<HWND>(window)) != FALSE;
+}
+
 }  // namespace wintest

@@ -30,4 +30,17 @@ void SetEnv(const std::string& name, const std::string& value);
 intptr_t StartThisProgram(const std::string& arguments);
 int WaitForExit(intptr_t process);
 
+// The screen as the desktop shows it: one pixel (0x00RRGGBB), or 0xFFFFFFFF when it cannot be
+// read; and the top-level native window under a screen point (0 for none).
+uint32_t ScreenPixel(int x, int y);
+intptr_t TopWindowAt(int x, int y);
+// Presses the left button at one screen point, moves the pointer to another in steps and lets
+// go, paced as the player's hand would (SendInput). For a thread other than the windows': the
+// system's move and size loops hold theirs until the button goes up.
+void DragPointer(int fromX, int fromY, int toX, int toY);
+// Whether this process runs under Wine rather than Windows.
+bool RunningUnderWine();
+// Whether the native window exists.
+bool NativeWindowExists(intptr_t window);
+
 }  // namespace wintest
