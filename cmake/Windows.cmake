@@ -1,7 +1,8 @@
 # The Windows cross-build: a build folder configured with a toolchain file of
 # cmake/mingw-w64-*.cmake, after scripts/setup-windows.sh has built the libraries Debian has no
-# MinGW build of. It holds the parts that build for Windows so far: the portable core of the
-# platform layer and of the system, and the unit tests of those parts, run under Wine.
+# MinGW build of. It holds the portable core of the platform layer and the system, the Win32
+# forms of the platform's services and its window backend, the product and its uninstaller,
+# and the unit and end-to-end tests, run under Wine.
 #
 # Left out: the GTK backend (Windows has its own, platform/win32/Win32Backend.cpp) and pango.
 
