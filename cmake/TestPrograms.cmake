@@ -15,7 +15,7 @@ endfunction()
 
 # Registers a test program as `count` tests, each running one shard of its tests (GoogleTest's
 # sharding) in one process, for builds where starting a process costs more than most tests
-# take: the sanitizers' start-up, or Wine's. Further arguments are test properties.
+# take (Wine's start-up). Further arguments are test properties.
 function(mrvq_add_test_shards target count)
   math(EXPR last "${count} - 1")
   foreach(shard RANGE ${last})

@@ -221,6 +221,21 @@ no_box() { ! has_box; }
 wait_for 10 no_box || fail "the message box stays after Escape"
 has_launcher || fail "the launcher went after Cancel"
 
+# The boss key (F10, registered with RegisterHotKey) hides the launcher and brings it back.
+# Wine hears a key only while one of its windows has the keyboard: first the launcher, then
+# the shell's own tray window, where Wine keeps the program's icon without a notification area.
+xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
+xdotool key F10
+hidden() { ! has_launcher; }
+wait_for 10 hidden || fail "F10 did not hide the launcher"
+tray=$(xdotool search --name '^Wine System Tray$' 2>/dev/null | head -n1)
+[[ -n $tray ]] || fail "no tray window of Wine's shell, so no icon"
+xdotool windowactivate --sync "$tray" 2>/dev/null || xdotool windowfocus --sync "$tray"
+xdotool key F10
+wait_for 10 has_launcher || fail "F10 again did not bring the launcher back"
+win=$(launcher)
+log "F10 hides the launcher and shows it again"
+
 # The window manager's close: the program saves its settings and ends.
 wmctrl -i -c "$win"
 gone() { ! has_launcher; }
