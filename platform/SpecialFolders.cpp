@@ -1,5 +1,5 @@
-// Where the program's special folders lie for a Linux desktop user: the XDG variables, else the
-// usual folders below HOME.
+// The folders the program writes into for a Linux desktop user (its data, the applications menu,
+// the desktop, its cache, autostart): the XDG variables, else the usual folders below HOME.
 #include <fstream>
 
 #include "platform/Backend.h"

@@ -1,4 +1,5 @@
-// Where the program's special folders lie for a Windows user: the shell's known folders.
+// The folders the program writes into for a Windows user: the shell's known folders (roaming
+// application data, Programs, Desktop, the Internet cache, Startup).
 #include "platform/Folders.h"
 #include "platform/win32/api/Shell.h"
 
